@@ -270,9 +270,47 @@ BOOL CPropertySheet::MakePage(int index) {
                 WS_CHILD | DS_CONTROL;
   child.x = child.y = 0;
   if (!page->CreateFromTemplate(&child, m_hWnd)) return FALSE;
+  // The first page made, while the sheet opens, may have laid itself out
+  // smaller than its template (controls it has no use for taken out): the
+  // sheet is fitted to it, and to the templates of the pages not made yet.
+  if (m_active < 0 && !IsWizard()) {
+    RECT own{};
+    ::GetWindowRect(page->m_hWnd, &own);
+    int needed = own.bottom - own.top;
+    for (CPropertyPage* other : m_pages) {
+      const DialogTemplate* t = other != page ? other->GetTemplate() : nullptr;
+      if (t == nullptr) continue;
+      RECT units{0, 0, t->cx, t->cy};
+      ::MapDialogRect(m_hWnd, &units);
+      needed = std::max(needed, int(units.bottom));
+    }
+    ShrinkPageArea(PageRect().bottom - PageRect().top - needed);
+  }
   const RECT r = PageRect();
   ::SetWindowPos(page->m_hWnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
   return TRUE;
+}
+
+void CPropertySheet::ShrinkPageArea(int by) {
+  if (by <= 0) return;
+  HWND tab = ::GetDlgItem(m_hWnd, AFX_IDC_TAB_CONTROL);
+  RECT area{};
+  ::GetWindowRect(tab, &area);
+  // The controls below the page area (the buttons) move up with its bottom.
+  for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    RECT screen{};
+    ::GetWindowRect(child, &screen);
+    RECT r = screen;
+    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+    if (child == tab)
+      ::SetWindowPos(tab, nullptr, 0, 0, r.right - r.left, r.bottom - r.top - by, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    else if (screen.top >= area.bottom)
+      ::SetWindowPos(child, nullptr, r.left, r.top - by, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  RECT outer{};
+  ::GetWindowRect(m_hWnd, &outer);
+  ::SetWindowPos(m_hWnd, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top - by,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CPropertySheet::ShowPage(int index) {

@@ -146,6 +146,9 @@ class CPropertySheet : public CWnd {
   // Makes a page's window (hidden) inside the page area; FALSE when it cannot be made.
   BOOL MakePage(int index);
   RECT PageRect() const;
+  // Takes by pixels off the page area's height, and as many off the sheet's,
+  // the controls below the area moving up.
+  void ShrinkPageArea(int by);
   void ShowPage(int index);
   void UpdateButtons();
   // Applies every page made so far; FALSE (and that page shown) when one refuses.

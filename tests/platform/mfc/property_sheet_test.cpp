@@ -157,6 +157,63 @@ TEST_F(Sheets, APointOfTheShownPageHitsThePageNotTheTabsAroundIt) {
   sheet.DestroyWindow();
 }
 
+// A page that lays itself out to a height of its own while it initialises,
+// as one that takes out the controls it has no use for.
+class CShrinkingPage : public CPropertyPage {
+ public:
+  CShrinkingPage(const DialogTemplate* t, int height) : CPropertyPage(t, nullptr), height_(height) {}
+  BOOL OnInitDialog() override {
+    CPropertyPage::OnInitDialog();
+    RECT r;
+    GetWindowRect(&r);
+    SetWindowPos(nullptr, 0, 0, r.right - r.left, height_, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return TRUE;
+  }
+
+ private:
+  int height_;
+};
+
+TEST_F(Sheets, TheSheetFitsAFirstPageThatShrankAndThePagesToCome) {
+  // Alone, the shrunk page gives the sheet its height; beside a page not
+  // made yet, that page's template keeps its room.
+  const struct {
+    bool second;
+    int pageHeight;
+  } cases[] = {{false, 40}, {true, 40}, {false, 400}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.second << " " << c.pageHeight);
+    CShrinkingPage a(&kPageA, c.pageHeight);
+    CNumberPage b(&kPageB, 50, &log, "B");
+    CPropertySheet sheet(L"Options");
+    sheet.AddPage(&a);
+    if (c.second) sheet.AddPage(&b);
+    ASSERT_TRUE(sheet.Create());
+    RECT area, page, ok, outer;
+    sheet.GetTabControl()->GetWindowRect(&area);
+    ::SendMessageW(sheet.GetTabControl()->m_hWnd, TCM_ADJUSTRECT, FALSE, LPARAM(&area));
+    a.GetWindowRect(&page);
+    sheet.GetDlgItem(IDOK)->GetWindowRect(&ok);
+    sheet.GetWindowRect(&outer);
+    RECT templateB{0, 0, kPageB.cx, kPageB.cy}, templateA{0, 0, kPageA.cx, kPageA.cy};
+    ::MapDialogRect(sheet.m_hWnd, &templateB);
+    ::MapDialogRect(sheet.m_hWnd, &templateA);
+    if (c.pageHeight > templateA.bottom) {
+      // A page that grew is not given less than its template's room.
+      EXPECT_GE(area.bottom - area.top, templateA.bottom);
+    } else {
+      EXPECT_EQ(area.bottom - area.top, c.second ? int(templateB.bottom) : c.pageHeight);
+    }
+    const int wanted = area.bottom - area.top;
+    EXPECT_EQ(page.bottom - page.top, wanted) << "the page fills the area";
+    EXPECT_GT(ok.top, area.bottom);
+    EXPECT_LT(ok.top - area.bottom, 30) << "the buttons follow the area's bottom";
+    EXPECT_GT(outer.bottom, ok.bottom);
+    EXPECT_LT(outer.bottom - ok.bottom, 30) << "the sheet ends below its buttons";
+    sheet.DestroyWindow();
+  }
+}
+
 TEST_F(Sheets, ModalSheetsTakeKeysAndEndWithOk) {
   CWnd owner;
   ASSERT_TRUE(owner.CreateEx(0, nullptr, L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr));
