@@ -30,7 +30,10 @@
 //                      window of a plug-in up, no handler running)
 // After the commands the meshes are printed as with --apply. The host's
 // scene files are scene scripts: the plug-ins' loads and saves (a batch's)
-// read and write them, and a saved scene is read back by a later run.
+// read and write them, and a saved scene is read back by a later run. The
+// plug-ins' File Open and Save As show the host's file dialogs (the name
+// box 1152 and OK 1 take --type and --press) and then load or save the
+// file chosen.
 #include <link.h>
 
 #include <algorithm>
@@ -52,6 +55,7 @@
 #include "platform/maxsdk/max_nodes.h"
 #include "platform/maxsdk/max_ui.h"
 #include "platform/maxsdk/scene_script.h"
+#include "platform/mfc/file_dialog.h"
 #include "platform/win32/controls.h"
 #include "platform/win32/display.h"
 #include "platform/win32/display_x11.h"
@@ -110,6 +114,18 @@ bool SaveScene(Interface& core, const std::string& path) {
     return false;
   }
   return true;
+}
+
+// The host's file dialogs list its scene scripts.
+constexpr wchar_t kSceneFilter[] = L"Scene scripts (*.txt)\0*.txt\0All files (*.*)\0*.*\0";
+
+// The path the user chooses in the host's open or save dialog; empty when
+// the dialog is cancelled.
+std::wstring ChooseSceneFile(bool open) {
+  const DWORD flags = open ? OFN_HIDEREADONLY | OFN_FILEMUSTEXIST : OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+  CFileDialog dialog(open ? TRUE : FALSE, L"txt", nullptr, flags, kSceneFilter,
+                     CWnd::FromHandle(maxhost::MainWindow()));
+  return dialog.DoModal() == IDOK ? dialog.GetPathName() : std::wstring();
 }
 
 bool ReadFile(const char* path, std::string& text) {
@@ -254,6 +270,14 @@ class HostUser : public IUtil {
     CloseModify();
     s_self = nullptr;
     return ok_;
+  }
+
+  // The scene is about to be replaced: the modifiers of this run go with
+  // it, so their rollups close first, as the command panel's do when a
+  // file is opened.
+  void SceneReplaced() {
+    CloseModify();
+    modifiers_.clear();
   }
 
   void CloseUtility() override {
@@ -563,15 +587,30 @@ int main(int argc, char** argv) {
   if (!commands.empty()) {
     // The host's files are scene scripts.
     maxhost::SceneFileHandlers files;
-    files.load = [core](const std::wstring& path) {
+    HostUser* player = nullptr;
+    files.load = [core, &player](const std::wstring& path) {
       std::string script;
       if (!ReadFile(Utf8(path).c_str(), script)) return false;
+      if (player != nullptr) player->SceneReplaced();
       const maxhost::ScriptResult read = maxhost::ReadSceneScript(*core, script);
       if (!read.ok) std::fprintf(stderr, "MaxTestHost: %s:%d: %s\n", Utf8(path).c_str(), read.line, read.error.c_str());
       return read.ok;
     };
     files.save = [core](const std::wstring& path) { return SaveScene(*core, Utf8(path)); };
     files.reset = [] {};
+    // File Open and Save As: the host's dialogs, then the load or save; a
+    // file that does not load or save is said on the error stream, and a
+    // failed load leaves an empty scene, as the script reader does.
+    files.open = [core] {
+      const std::wstring path = ChooseSceneFile(true);
+      if (path.empty() || !core->CheckForSave()) return;
+      if (!core->LoadFromFile(path.c_str())) std::fprintf(stderr, "MaxTestHost: cannot open %s\n", Utf8(path).c_str());
+    };
+    files.saveAs = [core] {
+      const std::wstring path = ChooseSceneFile(false);
+      if (!path.empty() && !core->SaveToFile(path.c_str()))
+        std::fprintf(stderr, "MaxTestHost: cannot save %s\n", Utf8(path).c_str());
+    };
     maxhost::SetSceneFileHandlers(files);
     const char* display = std::getenv("DISPLAY");
     const bool shown = display != nullptr && *display != '\0' && OpenDisplay(display);
@@ -585,7 +624,9 @@ int main(int argc, char** argv) {
     }
     ShowWindow(maxhost::MainWindow(), SW_SHOW);
     HostUser user(*core, std::move(commands), classes, modifiers);
+    player = &user;
     if (!user.Run()) ++failures;
+    player = nullptr;
     EvaluateAll(core->GetRootNode(), true);
     maxhost::DestroyHostWindows();
     maxhost::SetSceneFileHandlers({});

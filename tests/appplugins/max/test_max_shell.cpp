@@ -28,6 +28,7 @@
 #include "tests/support/virtual_display.h"
 #include "platform/maxsdk/max_nodes.h"
 #include "platform/maxsdk/scene_script.h"
+#include "platform/mfc/file_dialog.h"
 #include "platform/win32/registry.h"
 #include "qorltools/framework/web_page_view.h"
 #include "tessarincore/frontend/tessarin_library.h"
@@ -230,6 +231,35 @@ TEST(MaxShell, TheHostSavesTheReducedSceneAndLoadsItAgain) {
   EXPECT_EQ(failed.status, 1) << failed.output;
   EXPECT_TRUE(failed.Has("MaxTestHost: cannot write " + nowhere.string())) << failed.output;
   EXPECT_FALSE(fs::exists(nowhere.parent_path()));
+}
+
+TEST(MaxShell, TheModifiersConversionOpensAndSavesThroughTheHostsFileDialogs) {
+  // The modifier's help button (105), its last item ("Convert V11.0 to
+  // V11.02 file to V11.05"), then the host's open dialog takes the old file
+  // and its save dialog the new name, each typed into the name box and
+  // taken by OK. The layer's own dialogs answer, not a desktop chooser of
+  // the session.
+  TempFolder root;
+  UseSetup(root.path, "");
+  const fs::path old = root.path / "old.txt";
+  const fs::path converted = root.path / "converted.txt";
+  WriteFile(old, GridScript());
+  const std::string name = " --type " + std::to_string(IDC_FILE_NAME) + " ";
+  const std::string user = "--apply --modify --press 105 --menu-key up --menu-key return" + name + old.string() +
+                           " --press 1" + name + converted.string() + " --press 1";
+  const std::string env = "env -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR=" + root.path.string();
+  const HostRun run = RunOnGrid(root.path, user, "TessarinMod.so", env);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(run.Has("Please give a new name to your file.")) << run.output;
+  // The opened scene is saved under the new name; the old file stays.
+  EXPECT_EQ(SavedGrid(converted), std::make_pair(121, 200)) << run.output;
+  EXPECT_EQ(ReadText(old), GridScript());
+  // Cancelled dialogs (Cancel, 2) leave the scene and the run goes on.
+  const HostRun cancelled =
+      RunOnGrid(root.path, "--apply --modify --press 105 --menu-key up --menu-key return --press 2 --press 2",
+                "TessarinMod.so", env);
+  EXPECT_EQ(cancelled.status, 0) << cancelled.output;
+  EXPECT_TRUE(cancelled.Has("mesh G points 121 faces 200\n")) << cancelled.output;
 }
 
 TEST(MaxShell, TheUtilityPanelOptimizesTheSelectionThroughTheHost) {
