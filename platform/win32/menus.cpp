@@ -749,8 +749,15 @@ struct Tracker {
         for (size_t i = 0; i < items.size(); ++i)
           if (Enabled(items[i]) && Mnemonic(items[i].text) == letter) {
             Activate(int(i));
-            break;
+            return;
           }
+        // No item has the letter: the owner may know one that it drew.
+        if (!notify) break;
+        const LRESULT answer = SendMessageW(owner, WM_MENUCHAR, MAKEWPARAM(WORD(letter), WORD(MF_POPUP)),
+                                            LPARAM(levels.back()->menu));
+        if (HIWORD(answer) == MNC_EXECUTE) Activate(int(LOWORD(answer)));
+        else if (HIWORD(answer) == MNC_SELECT && size_t(LOWORD(answer)) < items.size())
+          Select(*levels.back(), int(LOWORD(answer)));
       }
     }
   }

@@ -23,6 +23,7 @@
 #include "platform/win32/drag_drop.h"
 #include "qorltools/framework/custom_menu.h"
 #include "qorltools/framework/file_drag_source.h"
+#include "qorltools/framework/menu_bar.h"
 #include "qorltools/framework/message_box.h"
 
 IMPLEMENT_DYNCREATE(CShellTreeCtrl, CCustomTree)
@@ -1155,7 +1156,10 @@ void CShellTreeCtrl::ShowRightMenu(HTREEITEM item, UINT hitFlags) {
   int inserted = 0;
   if (GetMenu(*menu, contextMenu, item, inserted)) {
     contextMenu.Attach(this);
-    const UINT command = UINT(menu->TrackPopupMenu(TPM_RETURNCMD | TPM_LEFTALIGN, cursor.x, cursor.y, this));
+    // The shell's entries fill their sub-menus, draw their items and answer
+    // their keys through the window it is attached to, told by the loop.
+    const UINT command = GetCustomMenuManager()->TrackPopupMenu(menu->m_hMenu, cursor.x, cursor.y, this, FALSE,
+                                                                false, this);
     contextMenu.Detach();
     if (command != 0) DoMenu(item, contextMenu, command);
   }

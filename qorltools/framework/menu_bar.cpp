@@ -154,6 +154,7 @@ void CCustomPopupMenu::OnSubMenuOpen(void* context, HMENU subMenu, int level) {
   std::unique_ptr<CCustomPopupMenu> popup(button != nullptr ? button->CreatePopupMenu() : new CCustomPopupMenu);
   popup->m_trackMode = self->m_trackMode;
   popup->m_tell = self->m_tell;
+  popup->m_notify = self->m_notify;
   popup->Open(self->m_givenOwner, subMenu);
   // Opening a level closes the ones at it and below.
   self->m_subPopups.resize(size_t(level - 1));
@@ -162,13 +163,15 @@ void CCustomPopupMenu::OnSubMenuOpen(void* context, HMENU subMenu, int level) {
 
 BOOL CCustomPopupMenu::Create(CWnd* owner, int x, int y, HMENU menu, BOOL ownMessage) {
   if (!Open(owner, menu)) return FALSE;
-  // The frame was told already: the layer's pop-up tells nothing itself.
-  UINT flags = TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY;
+  // The frame was told already: the layer's pop-up tells nothing itself,
+  // unless a window was given for it to tell.
+  UINT flags = TPM_RETURNCMD | TPM_RIGHTBUTTON | (m_notify != nullptr ? 0 : TPM_NONOTIFY);
   if (m_rightAlign != 0) flags |= TPM_RIGHTALIGN;
+  const HWND loopOwner = m_notify != nullptr && m_notify->m_hWnd != nullptr ? m_notify->m_hWnd : m_owner->m_hWnd;
   CCustomPopupMenu* outer = g_activePopup;
   g_activePopup = this;
   const SubMenuOpenHook outerHook = SetSubMenuOpenHook(SubMenuOpenHook{&CCustomPopupMenu::OnSubMenuOpen, this});
-  m_chosen = UINT(::TrackPopupMenu(menu, flags, x, y, 0, m_owner->m_hWnd, nullptr));
+  m_chosen = UINT(::TrackPopupMenu(menu, flags, x, y, 0, loopOwner, nullptr));
   SetSubMenuOpenHook(outerHook);
   g_activePopup = outer;
   m_subPopups.clear();
@@ -200,6 +203,7 @@ CCustomPopupMenu* CCustomMenuManager::ShowPopupMenu(HMENU menu, int x, int y, CW
   auto* popup = new CCustomPopupMenu(m_trackMode, rightAlign);
   popup->m_autoDestroy = false;
   popup->SetTellsFrame(m_tellFrame);
+  popup->SetNotifyWindow(m_notify);
   if (!m_keepActiveMenu && g_activePopup != nullptr && g_activePopup->GetOwner() != nullptr)
     ::EndMenu();  // closes the pop-up being shown
   if (!popup->Create(owner, x, y, menu, ownMessage)) {
@@ -209,17 +213,21 @@ CCustomPopupMenu* CCustomMenuManager::ShowPopupMenu(HMENU menu, int x, int y, CW
   return popup;
 }
 
-UINT CCustomMenuManager::TrackPopupMenu(HMENU menu, int x, int y, CWnd* owner, BOOL rightAlign, bool tellFrame) {
+UINT CCustomMenuManager::TrackPopupMenu(HMENU menu, int x, int y, CWnd* owner, BOOL rightAlign, bool tellFrame,
+                                        CWnd* notify) {
   struct Restore {
     CCustomMenuManager& manager;
     bool trackMode, tellFrame;
+    CWnd* notify;
     ~Restore() {
       manager.m_trackMode = trackMode;
       manager.m_tellFrame = tellFrame;
+      manager.m_notify = notify;
     }
-  } restore{*this, m_trackMode, m_tellFrame};
+  } restore{*this, m_trackMode, m_tellFrame, m_notify};
   m_trackMode = true;
   m_tellFrame = tellFrame;
+  m_notify = notify;
   std::unique_ptr<CCustomPopupMenu> popup(ShowPopupMenu(menu, x, y, owner, FALSE, FALSE, rightAlign));
   return popup != nullptr ? popup->GetChosenCommand() : 0;
 }

@@ -107,6 +107,10 @@ class CCustomPopupMenu : public CObject {
   // Whether the frame is told of each level as it opens (on by default);
   // a tracked menu whose caller asked for no notification tells nothing.
   void SetTellsFrame(bool tell) { m_tell = tell; }
+  // A window told by the menu loop itself of what happens in it
+  // (WM_INITMENUPOPUP of each level, WM_MENUSELECT, WM_MENUCHAR): a window
+  // whose menu items are another's, which answers those messages for them.
+  void SetNotifyWindow(CWnd* window) { m_notify = window; }
   bool m_autoDestroy = false;
 
  private:
@@ -117,6 +121,7 @@ class CCustomPopupMenu : public CObject {
   HMENU m_menu = nullptr;
   bool m_trackMode = false;
   bool m_tell = true;
+  CWnd* m_notify = nullptr;
   int m_rightAlign = 0;
   UINT m_chosen = 0;
   std::vector<std::unique_ptr<CCustomPopupMenu>> m_subPopups;  // by level, the open sub-menus
@@ -131,8 +136,10 @@ class CCustomMenuManager : public CObject {
                                   BOOL rightAlign);
   // Shows the menu in track mode and answers the command chosen, 0 when
   // none; the command is not sent. tellFrame: the frame fills and updates
-  // each level as it opens.
-  UINT TrackPopupMenu(HMENU menu, int x, int y, CWnd* owner, BOOL rightAlign, bool tellFrame = true);
+  // each level as it opens; notify: a window the menu loop tells of its
+  // levels, selections and unmatched keys itself.
+  UINT TrackPopupMenu(HMENU menu, int x, int y, CWnd* owner, BOOL rightAlign, bool tellFrame = true,
+                      CWnd* notify = nullptr);
   BOOL LoadState(const wchar_t*) { return TRUE; }
   BOOL SaveState(const wchar_t*) { return TRUE; }
   bool m_trackMode = false;
@@ -140,6 +147,7 @@ class CCustomMenuManager : public CObject {
 
  private:
   bool m_tellFrame = true;
+  CWnd* m_notify = nullptr;
 };
 CCustomMenuManager* GetCustomMenuManager();
 

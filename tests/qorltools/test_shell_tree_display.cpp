@@ -16,7 +16,9 @@
 #include "platform/win32/display_x11.h"
 #include "qorltools/controls/shell_tree_ctrl.h"
 #include "qorltools/files/zip_archive.h"
+#include "qorltools/framework/menu_bar.h"
 #include "tests/platform/win32/window_test_support.h"
+#include "tests/platform/win32/x11_key_events.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -58,6 +60,16 @@ void MakeTree(Host& host, int height, const std::string& root, unsigned int flag
   ASSERT_NE(top, nullptr);
   tree->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
   ASSERT_TRUE(wintest::PumpUntil([&] { return GetDisplayedPixel(host.m_hWnd, 250, height - 60) != CLR_INVALID; }));
+}
+
+// The tree and its host gone, and the test's folder.
+void DropTree(Host& host, CShellTreeCtrl* tree, const std::string& root) {
+  tree->DestroyWindow();
+  delete tree;
+  host.DestroyWindow();
+  wintest::Pump();
+  std::error_code ignored;
+  fs::remove_all(root, ignored);
 }
 
 // A new folder of the test's own under /tmp.
@@ -107,12 +119,7 @@ TEST(ShellTreeDisplay, ARealClickOpensAFolderAndItsChildrenAreDrawn) {
   RECT picture{label.left - 18, label.top, label.left - 2, label.bottom};
   EXPECT_TRUE(HasDarkPixel(host.m_hWnd, picture) ||
               GetDisplayedPixel(host.m_hWnd, label.left - 10, (label.top + label.bottom) / 2) != tree->GetBkColor());
-  tree->DestroyWindow();
-  delete tree;
-  host.DestroyWindow();
-  wintest::Pump();
-  std::error_code ignored;
-  fs::remove_all(root, ignored);
+  DropTree(host, tree, root);
 }
 
 // The item of that text among the children of parent, or null.
@@ -324,12 +331,66 @@ TEST(ShellTreeDisplay, FilesAnotherProgramPutOnTheClipboardArePastedIntoTheChose
   for (const auto& entry : fs::directory_iterator(root + "/dest")) pasted.insert(entry.path().filename().string());
   EXPECT_EQ(pasted, (std::set<std::string>{"one.txt", "two.txt", "three.txt"}));
 
-  tree->DestroyWindow();
-  delete tree;
-  host.DestroyWindow();
-  wintest::Pump();
-  std::error_code ignored;
-  fs::remove_all(root, ignored);
+  DropTree(host, tree, root);
+}
+
+
+// What a timer sees of the shell tree's right menu while it is open.
+struct ShellMenuSeen {
+  bool custom = false;       // the framework's pop-up showed it
+  bool initTold = false;     // the tree was told of the menu's level by the loop
+  bool closed = false;       // Escape was typed
+  Display* x = nullptr;
+  ::Window to = 0;
+};
+ShellMenuSeen g_shellMenu;
+WNDPROC g_treeProc = nullptr;
+
+LRESULT WatchTree(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITMENUPOPUP) g_shellMenu.initTold = true;
+  return ::CallWindowProcW(g_treeProc, hwnd, message, wParam, lParam);
+}
+
+void LookAtShellMenu(HWND, UINT, UINT_PTR, DWORD) {
+  HWND layer = ::FindWindowW(L"#32768", nullptr);
+  if (layer == nullptr || !::IsWindowVisible(layer) || g_shellMenu.closed) return;
+  g_shellMenu.custom = GetActivePopupMenu() != nullptr;
+  g_shellMenu.closed = true;
+  wintest::SendXKey(g_shellMenu.x, g_shellMenu.to, XK_Escape);
+}
+
+// A right click on a folder opens its shell menu as a pop-up of the
+// framework's menus, and the tree, to which the shell's entries are
+// attached, is told by the menu loop of the level it opens.
+TEST(ShellTreeDisplay, ARightClickOnAFolderShowsItsShellMenuAsACustomPopup) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server could be started";
+  const std::string root = NewFolder("xshellmenu");
+  ASSERT_FALSE(root.empty());
+  Host host;
+  CShellTreeCtrl* tree = nullptr;
+  HTREEITEM top = nullptr;
+  ASSERT_NO_FATAL_FAILURE(MakeTree(host, 260, root, 0, tree, top));
+  Display* x = XOpenDisplay(display.name().c_str());
+  ASSERT_NE(x, nullptr);
+  g_shellMenu = ShellMenuSeen{};
+  g_shellMenu.x = x;
+  g_shellMenu.to = GetDisplayWindow(host.m_hWnd);
+  g_treeProc = reinterpret_cast<WNDPROC>(
+      ::SetWindowLongPtrW(tree->m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WatchTree)));
+  RECT label{};
+  ASSERT_TRUE(tree->GetItemRect(top, &label, TRUE));
+  const int px = (label.left + label.right) / 2, py = (label.top + label.bottom) / 2;
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 30, &LookAtShellMenu);
+  wintest::SendXPointer(x, g_shellMenu.to, px, py, ButtonPress, Button3);
+  wintest::SendXPointer(x, g_shellMenu.to, px, py, ButtonRelease, Button3, Button3Mask);
+  EXPECT_TRUE(wintest::PumpUntil([&] { return g_shellMenu.closed && ::FindWindowW(L"#32768", nullptr) == nullptr; }));
+  ::KillTimer(nullptr, timer);
+  EXPECT_TRUE(g_shellMenu.custom) << "the menu was shown without a custom pop-up";
+  EXPECT_TRUE(g_shellMenu.initTold);
+  ::SetWindowLongPtrW(tree->m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_treeProc));
+  XCloseDisplay(x);
+  DropTree(host, tree, root);
 }
 
 }  // namespace

@@ -256,6 +256,7 @@ class OptimizerStateDisplay : public frontendtest::ScratchProduct {
     wintest::SendXKeyEdge(m_x, focused, XK_Alt_L, false, Mod1Mask);
     return sheet;
   }
+  bool TypeIntoScenePanesRightMenu(const std::vector<KeySym>& keys);
   C3DTessorObjectTree& ScenePane() {
     if (!Window().GetScenePane()->IsPaneActive()) Window().ActivatePanel(COptimizerWnd::PANE_SCENE, false);
     wintest::Pump();
@@ -619,12 +620,15 @@ TEST_F(OptimizerStateDisplay, TheMaterialsPanesCheckedBoxesShowACheckMark) {
 namespace {
 
 // What a timer sees of the Scene pane's right menu while it is open, and
-// the keys it types: the Selection sub-menu opened by its key, then, back
-// in the menu, Unlock Optimization.
+// the keys it types: the Selection sub-menu opened by its key, then the
+// keys given.
 struct RightMenuScript {
   ::Window to = 0;
+  std::vector<KeySym> keys;  // typed once the Selection sub-menu is open
   int step = 0;
   bool layerAlone = false;  // a pop-up was shown that no custom pop-up showed
+  bool typed = false;       // the keys were typed
+  bool forced = false;      // the keys left the menu open: the timer ended it
   HMENU shown = nullptr;    // the custom pop-up's menu
   int subPosition = -1;     // the position in it of the sub-menu shown next
   MenuImageSizes sizes;     // the image sizes while it was shown
@@ -648,16 +652,16 @@ void TypeIntoRightMenu(HWND, UINT, UINT_PTR id, DWORD) {
     s.sizes = GetMenuImageSizes();
     wintest::SendXKey(g_x, s.to, XK_s);
     s.step = 1;
-  } else if (s.step == 1 && popup->GetSubPopup(1) != nullptr) {
+  } else if (s.step >= 1 && s.step < 400 && !s.typed && popup->GetSubPopup(1) != nullptr) {
     for (int i = 0; i < ::GetMenuItemCount(s.shown); ++i)
       if (::GetSubMenu(s.shown, i) == popup->GetSubPopup(1)->GetMenu()) s.subPosition = i;
-    // Back in the menu, three items down from Selection: Unlock Optimization.
-    for (KeySym key : {KeySym(XK_Left), KeySym(XK_Down), KeySym(XK_Down), KeySym(XK_Down), KeySym(XK_Return)})
-      wintest::SendXKey(g_x, s.to, key);
+    for (KeySym key : s.keys) wintest::SendXKey(g_x, s.to, key);
     s.unlockGreyed = (::GetMenuState(s.shown, ID_TESSOR_UNLOCK_ALL, MF_BYCOMMAND) & MF_GRAYED) != 0;
+    s.typed = true;
     s.step = 2;
-  } else if (s.step >= 2 && ++s.step > 400) {
+  } else if (s.step >= 1 && ++s.step > 400) {
     // The keys did not close the menu: it goes, for the test to tell.
+    s.forced = true;
     ::KillTimer(nullptr, id);
     ::EndMenu();
   }
@@ -665,14 +669,12 @@ void TypeIntoRightMenu(HWND, UINT, UINT_PTR id, DWORD) {
 
 }  // namespace
 
-// A right click on the Scene pane opens its menu as a pop-up of the
-// framework's menus, each level of it as it opens, and the keys run the
-// item chosen.
-TEST_F(OptimizerStateDisplay, TheScenePanesRightMenuOpensAsACustomPopupAndItsItemsRun) {
-  Open();
-  Compute();
+// The Scene pane's meshes locked, its right menu opened by a right click on
+// its first item and the keys given typed into it once its Selection
+// sub-menu is open; answers whether the menu ran Unlock Optimization.
+bool OptimizerStateDisplay::TypeIntoScenePanesRightMenu(const std::vector<KeySym>& keys) {
   C3DTessorObjectTree& tree = ScenePane();
-  ASSERT_TRUE(Shown(tree.m_hWnd));
+  EXPECT_TRUE(Shown(tree.m_hWnd));
   std::vector<CMultiresolutionObject*> locked;
   for (HTREEITEM item = tree.GetRootItem(); item != nullptr; item = tree.GetNextItem(item, true))
     if (C3DSceneNode* node = tree.GetItemSceneNode(item))
@@ -680,10 +682,10 @@ TEST_F(OptimizerStateDisplay, TheScenePanesRightMenuOpensAsACustomPopupAndItsIte
         object->LockRatio(true);
         locked.push_back(object);
       }
-  ASSERT_FALSE(locked.empty());
+  EXPECT_FALSE(locked.empty());
   tree.Resynchronise();
   RECT r{};
-  ASSERT_TRUE(tree.GetItemRect(tree.GetRootItem(), &r, TRUE));
+  EXPECT_TRUE(tree.GetItemRect(tree.GetRootItem(), &r, TRUE));
   POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
   ::ClientToScreen(tree.m_hWnd, &at);
   RECT top;
@@ -691,16 +693,51 @@ TEST_F(OptimizerStateDisplay, TheScenePanesRightMenuOpensAsACustomPopupAndItsIte
   GetMenuImageSizes() = MenuImageSizes{};
   g_rightMenu = RightMenuScript{};
   g_rightMenu.to = GetDisplayWindow(Top());
-  ::SetTimer(nullptr, 0, 30, &TypeIntoRightMenu);
+  g_rightMenu.keys = keys;
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 30, &TypeIntoRightMenu);
   wintest::SendXPointer(m_x, GetDisplayWindow(Top()), at.x - top.left, at.y - top.top, ButtonPress, Button3);
   wintest::SendXPointer(m_x, GetDisplayWindow(Top()), at.x - top.left, at.y - top.top, ButtonRelease, Button3,
                         Button3Mask);
-  EXPECT_TRUE(wintest::PumpUntil([&] {
+  const auto unlocked = [&] {
     return std::none_of(locked.begin(), locked.end(), [](CMultiresolutionObject* o) { return o->IsRatioLocked(); });
-  })) << "step " << g_rightMenu.step << (g_rightMenu.unlockGreyed ? ", Unlock Optimization greyed" : "");
+  };
+  // The menu closed by the keys or by the timer; what it chose has run by
+  // the time the right click's handling returns.
+  EXPECT_TRUE(wintest::PumpUntil([&] {
+    return g_rightMenu.layerAlone || g_rightMenu.forced ||
+           (g_rightMenu.step >= 2 && GetActivePopupMenu() == nullptr && ::FindWindowW(L"#32768", nullptr) == nullptr);
+  })) << "step " << g_rightMenu.step;
+  ::KillTimer(nullptr, timer);
   EXPECT_FALSE(g_rightMenu.layerAlone) << "the menu was shown without a custom pop-up";
+  EXPECT_FALSE(g_rightMenu.forced) << "the keys left the menu open";
   EXPECT_NE(g_rightMenu.shown, nullptr);
   EXPECT_GE(g_rightMenu.subPosition, 0) << "the Selection sub-menu had a custom pop-up of its own";
-  EXPECT_EQ(g_rightMenu.sizes.menuImage, CSize(24, 24)) << "a normal menu's image size";
   EXPECT_EQ(GetActivePopupMenu(), nullptr);
+  if (g_rightMenu.unlockGreyed) ADD_FAILURE() << "Unlock Optimization greyed";
+  return unlocked();
+}
+
+// A right click on the Scene pane opens its menu as a pop-up of the
+// framework's menus, each level of it as it opens, and the keys run the
+// item chosen: back in the menu from the Selection sub-menu, three items
+// down, Unlock Optimization.
+TEST_F(OptimizerStateDisplay, TheScenePanesRightMenuOpensAsACustomPopupAndItsItemsRun) {
+  Open();
+  Compute();
+  EXPECT_TRUE(TypeIntoScenePanesRightMenu({XK_Left, XK_Down, XK_Down, XK_Down, XK_Return}));
+  EXPECT_EQ(g_rightMenu.sizes.menuImage, CSize(24, 24)) << "a normal menu's image size";
+}
+
+// Escape in an open sub-menu goes back to the level it opened from, as Left
+// does; a second Escape closes the menu with nothing chosen.
+TEST_F(OptimizerStateDisplay, EscapeInTheScenePanesRightMenusSubMenuGoesBackToTheMenu) {
+  Open();
+  Compute();
+  EXPECT_TRUE(TypeIntoScenePanesRightMenu({XK_Escape, XK_Down, XK_Down, XK_Down, XK_Return}));
+}
+
+TEST_F(OptimizerStateDisplay, TwoEscapesInTheScenePanesRightMenusSubMenuCloseTheMenu) {
+  Open();
+  Compute();
+  EXPECT_FALSE(TypeIntoScenePanesRightMenu({XK_Escape, XK_Escape})) << "nothing chosen";
 }

@@ -274,3 +274,28 @@ TEST_F(Menus, TheSubMenuHookHearsOfEachSubMenuOpenedEvenWithoutNotification) {
   EXPECT_EQ(g_subMenusOpened, expected);
   DestroyMenu(file);
 }
+
+namespace {
+
+WNDPROC g_ownerProc = nullptr;
+
+// Knows Q as the letter of the menu's first item, as an owner that draws
+// its items itself does.
+LRESULT AnswerMenuChar(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_MENUCHAR) return LOWORD(wParam) == L'q' ? MAKELRESULT(0, MNC_EXECUTE) : 0;
+  return CallWindowProcW(g_ownerProc, hwnd, message, wParam, lParam);
+}
+
+}  // namespace
+
+TEST_F(Menus, ALetterNoItemHasIsAskedOfTheOwnerUnlessTheMenuTellsNothing) {
+  HWND owner = MakeTopLevel(L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  g_ownerProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(owner, GWLP_WNDPROC, LONG_PTR(&AnswerMenuChar)));
+  HMENU file = SampleMenu();
+  Tap('Q');
+  EXPECT_EQ(TrackPopupMenu(file, TPM_RETURNCMD, 200, 200, 0, owner, nullptr), 101);
+  Tap('Q');
+  EXPECT_EQ(TrackPopupMenu(file, TPM_RETURNCMD | TPM_NONOTIFY, 200, 200, 0, owner, nullptr), 0);
+  SetWindowLongPtrW(owner, GWLP_WNDPROC, LONG_PTR(g_ownerProc));
+  DestroyMenu(file);
+}
