@@ -183,6 +183,13 @@ void CCommandStatusBar::SetHelp(const CXTString<wchar_t>& text, int hold) {
   ShowCommandText(text);
 }
 
+void CCommandStatusBar::ClearHelp() {
+  m_holdTicks = 0;
+  const int index = CommandToIndex(STATUSBAR_COMMAND_PANE);
+  if (index >= 0) SetPaneText(index, String());
+  UpdateHelp(static_cast<CQorlCommand*>(nullptr));
+}
+
 void CCommandStatusBar::SetInfo(const CXTString<wchar_t>& text) {
   const int index = CommandToIndex(STATUSBAR_INFO_PANE);
   if (index < 0 || m_panes[size_t(index)].text == text) return;

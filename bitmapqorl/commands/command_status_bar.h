@@ -93,6 +93,9 @@ class CCommandStatusBar : public CStatusBarCtrl {
   // --- help ---
   // A non-empty text goes to the command pane; hold keeps it for 10 ticks.
   void SetHelp(const CXTString<wchar_t>& text, int hold);
+  // Ends what the command pane holds (a failure's message once the work
+  // succeeded): the pane is emptied and the help shown afresh.
+  void ClearHelp();
   void SetIdleHelp(const CXTString<wchar_t>& text) { m_idleHelp = text; }
   const CXTString<wchar_t>& GetIdleHelp() const { return m_idleHelp; }
   // The information pane, drawn in bold, sized to its text; hidden when

@@ -208,7 +208,9 @@ BOOL CPropertySheet::Create(CWnd* parent, DWORD style, DWORD exStyle) {
   const bool child = style != DWORD(-1) && (style & WS_CHILD) != 0;
   if (!CreateSheetWindow(parent != nullptr ? parent->m_hWnd : nullptr, false, !child)) return FALSE;
   if (style != DWORD(-1)) ::SetWindowLongPtrW(m_hWnd, GWL_STYLE, LONG_PTR(style));
-  if (exStyle != 0) ModifyStyleEx(0, exStyle);
+  // A sheet inside another window has no dialog frame around it: its
+  // client area is all of it.
+  ModifyStyleEx(child ? WS_EX_DLGMODALFRAME : 0, exStyle, child ? SWP_FRAMECHANGED : 0);
   ShowWindow(SW_SHOW);
   return TRUE;
 }
