@@ -1,13 +1,20 @@
 // The texts of the program's optimizer window on an X11 display: its title
-// names the file it shows, and a failed save's red message in the status
-// bar reads as a sentence and goes once a save succeeds.
+// names the file it shows, a failed save's red message in the status bar
+// reads as a sentence and goes once a save succeeds, and its help page
+// names only what the window has.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 #undef DestroyAll
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "3dqorl/viewer3d/render_status_bar.h"
 #include "bitmapqorl/commands/command_status_bar.h"
@@ -138,4 +145,73 @@ TEST_F(OptimizerTexts, AFailedSavesMessageReadsAsASentenceAndGoesWithTheNextSave
   // Gone with the save that succeeded, not some time later.
   EXPECT_EQ(shown().find(L"error occurred"), std::wstring::npos) << frontendtest::Narrow(CXTString<wchar_t>(shown().c_str()));
   EXPECT_TRUE(frontendtest::LoopUntil(top(), [&] { return redInk() == 0; })) << "no red text is left";
+}
+
+namespace {
+
+// The texts a user reads in a window: its controls' and its menus', the
+// access marks taken out.
+void AddText(std::set<std::wstring>& texts, std::wstring text) {
+  text.erase(std::remove(text.begin(), text.end(), L'&'), text.end());
+  if (const size_t tab = text.find(L'\t'); tab != std::wstring::npos) text.resize(tab);
+  if (!text.empty()) texts.insert(text);
+}
+void AddMenuTexts(std::set<std::wstring>& texts, HMENU menu) {
+  for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+    wchar_t text[256] = {};
+    ::GetMenuStringW(menu, UINT(i), text, 256, MF_BYPOSITION);
+    AddText(texts, text);
+    if (HMENU sub = ::GetSubMenu(menu, i)) AddMenuTexts(texts, sub);
+  }
+}
+
+}  // namespace
+
+TEST_F(OptimizerTexts, TheHelpPageNamesOnlyWhatTheWindowHas) {
+  if (info == nullptr) GTEST_SKIP() << "no X server";
+  // Every control of the window, those of the ratio bar's two layouts
+  // too, but the sheet's own buttons, which the ratio bar stands in for.
+  struct Gather {
+    std::set<std::wstring> texts;
+    HWND sheet;
+  } gather{{}, info->sheet->m_hWnd};
+  ::EnumChildWindows(
+      top(),
+      [](HWND child, LPARAM param) {
+        auto& g = *reinterpret_cast<Gather*>(param);
+        const int id = ::GetDlgCtrlID(child);
+        if (::GetParent(child) == g.sheet && (id == IDOK || id == IDCANCEL || id == int(ID_APPLY_NOW))) return TRUE;
+        wchar_t text[256] = {};
+        ::GetWindowTextW(child, text, 256);
+        AddText(g.texts, text);
+        return TRUE;
+      },
+      LPARAM(&gather));
+  std::set<std::wstring>& texts = gather.texts;
+  HMENU bar = info->window->GetMainMenu()->m_hMenu;
+  for (int i = 0; i < ::GetMenuItemCount(bar); ++i)
+    if (HMENU menu = ::GetSubMenu(bar, i)) ::SendMessageW(top(), WM_INITMENUPOPUP, WPARAM(menu), MAKELPARAM(i, FALSE));
+  AddMenuTexts(texts, bar);
+  // The page the program opens for the window; what it names in quotes
+  // after its first paragraph (which names the main window's button).
+  std::ifstream in(std::string(TESSARIN_BIN_DIR) + "/help/optimizer.html");
+  ASSERT_TRUE(in.good());
+  std::stringstream page;
+  page << in.rdbuf();
+  std::string body = page.str();
+  body = body.substr(body.find("</p>"));
+  // Its text: the tags out, every run of white space one blank.
+  body = std::regex_replace(std::regex_replace(body, std::regex("<[^>]*>"), " "), std::regex("\\s+"), " ");
+  std::vector<std::string> named;
+  const std::regex quoted("\"([^\"]+)\"");
+  for (auto it = std::sregex_iterator(body.begin(), body.end(), quoted); it != std::sregex_iterator(); ++it)
+    named.push_back((*it)[1]);
+  // Menu paths ("File > Print"): each step is a menu's item.
+  body = std::regex_replace(body, std::regex("&gt;"), ">");
+  const std::regex path("(\\w+) > (\\w+)");
+  for (auto it = std::sregex_iterator(body.begin(), body.end(), path); it != std::sregex_iterator(); ++it)
+    named.insert(named.end(), {(*it)[1], (*it)[2]});
+  EXPECT_GE(named.size(), 5u);
+  for (const std::string& name : named)
+    EXPECT_EQ(texts.count(std::wstring(frontendtest::Wide(name))), 1u) << "the page names \"" << name << "\"";
 }

@@ -566,6 +566,57 @@ TEST_F(ProgramStartUp, KeysInTheOptimizerWindowReachItsHelpAndTheFaceSelection) 
   }
 }
 
+// F1 in the main dialog opens the help page beside the program; without a
+// program that opens web pages (no xdg-open on the path) a box says so in
+// words and names the page to open in a browser.
+TEST_F(ProgramStartUp, F1InTheMainDialogOpensItsHelpOrSaysWhyItCannot) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  const auto pressF1 = [] {
+    g_steps.push_back(Until([] { return MainDialog() != nullptr && IsMappedOnDisplay(MainDialog()); }));
+    g_steps.push_back(Do([] {
+      ::SetForegroundWindow(MainDialog());
+      SendDisplayKey(MainDialog(), VK_F1);
+    }));
+  };
+  {
+    SCOPED_TRACE("with a program for web pages");
+    g_steps.clear();
+    g_opened.clear();
+    pressF1();
+    g_steps.push_back(Until([] {
+      return !g_opened.empty() && g_opened[0].rfind("file://", 0) == 0 &&
+             g_opened[0].find("/help/index.html") != std::string::npos && std::filesystem::exists(g_opened[0].substr(7));
+    }));
+    g_closing = g_steps.size();
+    g_steps.push_back(Do([] { ::PostMessageW(MainDialog(), WM_COMMAND, IDOK, 0); }));
+    EXPECT_TRUE(Run({})) << "failed at step " << g_failed;
+    EXPECT_EQ(g_opened.size(), 1u);
+  }
+  {
+    SCOPED_TRACE("without one");
+    const char* path = std::getenv("PATH");
+    const std::string saved = path != nullptr ? path : "";
+    std::filesystem::create_directories(m_root + "/bin");
+    setenv("PATH", (m_root + "/bin").c_str(), 1);
+    SHSetOpener(nullptr);  // the desktop's own opener, which is not there
+    g_steps.clear();
+    pressF1();
+    std::wstring texts;
+    g_steps.push_back(Until([&] { return WindowShowing(L"xdg-open", &texts) != nullptr; }));
+    g_closing = g_steps.size();
+    g_steps.push_back(Do([] { ::PostMessageW(WindowShowing(L"xdg-open"), WM_COMMAND, IDOK, 0); }));
+    g_steps.push_back(Until([] { return WindowShowing(L"xdg-open") == nullptr; }));
+    g_steps.push_back(Do([] { ::PostMessageW(MainDialog(), WM_COMMAND, IDOK, 0); }));
+    const bool ran = Run({});
+    setenv("PATH", saved.c_str(), 1);
+    SHSetOpener(&RecordOpen);
+    EXPECT_TRUE(ran) << "failed at step " << g_failed;
+    EXPECT_NE(texts.find(L"web browser"), std::wstring::npos) << frontendtest::Narrow(CXTString<wchar_t>(texts.c_str()));
+    EXPECT_NE(texts.find(L"help/index.html"), std::wstring::npos) << frontendtest::Narrow(CXTString<wchar_t>(texts.c_str()));
+  }
+}
+
 // The first button pressed or let go, or the pointer moved with it held,
 // at a point of the window.
 void SendXPointer(Display* x, HWND window, int px, int py, int type) {
