@@ -11,6 +11,8 @@
 // others leave.
 #pragma once
 
+#include <algorithm>
+
 #include <vector>
 
 #include "bitmapqorl/commands/command_id.h"
@@ -129,7 +131,9 @@ class CCommandStatusBar : public CStatusBarCtrl {
   virtual void SetHelpBar() = 0;
   virtual void SetOnMouseOverBar() {}
   virtual bool OnInit(CCommandFrameWnd*) { return true; }
-  virtual int GetStatusBarHeight() const { return m_lineHeight; }
+  // Its lines, or the height the help texts shown need at the bar's width
+  // when they wrap onto more lines.
+  virtual int GetStatusBarHeight() const { return std::max(m_lineHeight, m_textHeight); }
   virtual bool GetTooltipText(unsigned int, CXTString<wchar_t>&, CXTString<wchar_t>&) { return false; }
   virtual int GetSubItemID(int item, const CPoint&) { return item; }
   virtual void OnMouseOverItemChanged(int, bool) {}
@@ -160,6 +164,10 @@ class CCommandStatusBar : public CStatusBarCtrl {
   };
   void Paint();
   void ShowCommandText(const CXTString<wchar_t>& text);
+  // In two-line mode a help text that wraps onto more lines than the bar
+  // shows makes the bar taller (until its width changes), so that no line
+  // is cut.
+  void FitCommandText();
   bool FrameIsActive() const;
   LRESULT OnSetText(const wchar_t* text);
   void OnHelpTimer();
@@ -170,6 +178,8 @@ class CCommandStatusBar : public CStatusBarCtrl {
   bool m_mouseDown = false;
   int m_mouseOverItem = -1;
   int m_lineHeight = 0;
+  int m_textHeight = 0;      // the tallest help text shown at the measured width
+  int m_measuredWidth = -1;  // the bar's width when it was measured
   int m_phase = 0;
   int m_tickCount = 0;
   int m_lockCount = 0;

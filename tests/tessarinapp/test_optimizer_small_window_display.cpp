@@ -1,7 +1,8 @@
 // The optimizer window of the program on a small screen and a large one,
 // maximised under a window manager: the Optimization pane shows all of its
-// sheet's width beside the scroll bar it needs, and the bar's arrow, pressed
-// on the display, scrolls the sheet.
+// sheet's width beside the scroll bar it needs, the bar's arrow, pressed
+// on the display, scrolls the sheet, and the status bar shows every line
+// of its help.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -9,7 +10,10 @@
 
 #include <string>
 
+#include "3dqorl/viewer3d/render_status_bar.h"
+#include "bitmapqorl/commands/command_status_bar.h"
 #include "platform/win32/display_x11.h"
+#include "qorltools/framework/drawing_helpers.h"
 #include "platform/win32/scroll_bars.h"
 #include "samples/sample_scene.h"
 #include "tessarinapp/tessarin_app.h"
@@ -68,6 +72,26 @@ TEST_F(OptimizerSmallWindow, ThePaneShowsAllOfItsSheetBesideItsScrollBar) {
       ASSERT_TRUE(frontendtest::LoopUntil(top, shown));
       frontendtest::LoopUntil(top, [] { return false; }, 1);
       shown();
+      // The status bar shows every line of its help, wrapped at its width.
+      CCommandStatusBar* bar = info->window->GetStatusBarControl();
+      ASSERT_NE(bar, nullptr);
+      const int help = bar->CommandToIndex(STATUSBAR_COMMAND_PANE);
+      ASSERT_GE(help, 0);
+      ASSERT_TRUE(frontendtest::LoopUntil(top, [&] { return bar->GetPaneText(help).Find(L'\n') >= 0; }));
+      frontendtest::LoopUntil(top, [] { return false; }, 1);
+      {
+        const CRect text = bar->GetPaneRect(help);
+        CClientDC dc(bar);
+        const int needed =
+            DrawEnhancedText(&dc, bar->GetPaneText(help), 0, 0, text.Width() - 5, -1, ETEXT_MULTILINE | ETEXT_MEASURE, nullptr).cy;
+        EXPECT_GE(text.Height(), needed) << frontendtest::Narrow(bar->GetPaneText(help));
+        RECT b, client;
+        ::GetWindowRect(bar->m_hWnd, &b);
+        ::GetClientRect(top, &client);
+        ::MapWindowPoints(top, nullptr, reinterpret_cast<POINT*>(&client), 2);
+        EXPECT_EQ(b.bottom, client.bottom) << "the bar stands at the bottom of the window";
+        EXPECT_LE(b.top, inside.bottom) << "and the pane ends above it";
+      }
       const bool scrolls = (::GetWindowLongPtrW(pane, GWL_STYLE) & WS_VSCROLL) != 0;
       EXPECT_EQ(scrolls, small);
       // The sheet's whole width is in the pane's client area.
