@@ -103,6 +103,7 @@ TEST_F(OptimizerSmallWindow, ThePaneShowsAllOfItsSheetBesideItsScrollBar) {
       EXPECT_EQ(face, ::GetSysColor(COLOR_3DFACE));
       if (!scrolls) {
         StopOptimizer(info, nullptr);
+        wintest::DestroyAll();
         app.ShutDown();
         XCloseDisplay(x);
         continue;
@@ -125,6 +126,7 @@ TEST_F(OptimizerSmallWindow, ThePaneShowsAllOfItsSheetBesideItsScrollBar) {
       EXPECT_GT(::GetScrollPos(pane, SB_VERT), 0);
       StopOptimizer(info, nullptr);
     }
+    wintest::DestroyAll();
     app.ShutDown();
     XCloseDisplay(x);
   }
