@@ -190,12 +190,8 @@ int CTessarinApp::RunInteractive(int argc, wchar_t** argv) {
 }
 
 CXTString<wchar_t> CTessarinApp::GetHelpAddress(DWORD_PTR topic) const {
-  CXTString<wchar_t> page;
   CXTString<wchar_t> anchor;
-  if (topic == TESSARIN_HELP_COMMAND_LINE) {
-    page = L"commandline.html";
-  } else {
-    page = PageOf(CWnd::FromHandle(::GetActiveWindow()));
+  if (topic != TESSARIN_HELP_COMMAND_LINE) {
     // A command's place on its window's page.
     if (topic > 0xFFFF) {
       anchor = L"#";
@@ -209,11 +205,21 @@ CXTString<wchar_t> CTessarinApp::GetHelpAddress(DWORD_PTR topic) const {
       }
     }
   }
-  CXTString<wchar_t> path = GetApplicationPath(true) + kHelpFolder + page;
-  if (!fileExists(path)) path = m_helpIndex.c_str();
-  return CXTString<wchar_t>(xFromHostName(FileAddress(path).c_str())) + anchor;
+  return CXTString<wchar_t>(xFromHostName(FileAddress(HelpFile(topic)).c_str())) + anchor;
+}
+
+CXTString<wchar_t> CTessarinApp::HelpFile(DWORD_PTR topic) const {
+  const CXTString<wchar_t> page =
+      topic == TESSARIN_HELP_COMMAND_LINE ? L"commandline.html" : PageOf(CWnd::FromHandle(::GetActiveWindow()));
+  const CXTString<wchar_t> path = GetApplicationPath(true) + kHelpFolder + page;
+  return fileExists(path) ? path : CXTString<wchar_t>(m_helpIndex.c_str());
 }
 
 BOOL CTessarinApp::ShowHelpTopic(DWORD_PTR topic) {
   return SHOpenWithDesktop(xHostPath(GetHelpAddress(topic)).c_str()) ? TRUE : FALSE;
+}
+
+void CTessarinApp::WinHelpInternal(DWORD_PTR data, UINT) {
+  if (ShowHelpTopic(data)) return;
+  TellHelpNotShown(HelpFile(data));
 }

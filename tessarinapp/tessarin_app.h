@@ -34,10 +34,17 @@ class CTessarinApp : public CWinApp {
   BOOL ShowHelpTopic(DWORD_PTR topic) override;
   // The address the help of a topic opens ("file://…/help/page.html#anchor").
   CXTString<wchar_t> GetHelpAddress(DWORD_PTR topic) const;
+  // The help of a window or a dialog (F1, help mode): the user is told
+  // when it cannot be shown.
+  void WinHelpInternal(DWORD_PTR data, UINT command) override;
 
   CApplicationProfile& GetProfile() { return m_appProfile; }
 
  private:
+  // The help folder's page of a topic (the command line's, or the active
+  // window's), its index when the page is missing.
+  CXTString<wchar_t> HelpFile(DWORD_PTR topic) const;
+
   // The services of the program's end: the crash handler and the saver of
   // the 3D preferences.
   static void InstallLastingServices(bool install);

@@ -5,8 +5,8 @@
 namespace {
 
 const XStringResource kViewerStrings[] = {
-    {9270, L"<e>An error occurred when saving the scene.<b>The scene has not been saved.</b></e>",
-     L"<e>Une erreur s'est produite à l'enregistrement de la scène.<b>La scène n'a pas été enregistrée.</b></e>"},
+    {9270, L"<e>An error occurred when saving the scene. <b>The scene has not been saved.</b></e>",
+     L"<e>Une erreur s'est produite à l'enregistrement de la scène. <b>La scène n'a pas été enregistrée.</b></e>"},
     {9376, L"Saves scene in the selected 3d file format", L"Enregistre la scène dans le format 3D choisi"},
     {9460, L"<b><k>Shift: </k>Modify point of view</b>", L"<b><k>Maj : </k>Modifier le point de vue</b>"},
     {9377, L"Save As...", L"Enregistrer sous..."},
@@ -38,7 +38,7 @@ const XStringResource kViewerStrings[] = {
     {9593, L"Opens a new scene file with the file selector", nullptr},
     {9594, L"Save As...", nullptr},
     {9595, L"Saves scene in the selected 3d file format", nullptr},
-    {9596, L"<e>An error occurred when saving the scene.<b>The scene has not been saved.</b></e>", nullptr},
+    {9596, L"<e>An error occurred when saving the scene. <b>The scene has not been saved.</b></e>", nullptr},
     {9597, L"<i>The scene has been saved</i>", nullptr},
     {9598, L"<i>The scene has been saved but the application can't open the saved file.</i>", nullptr},
     {9599, L"&Help...", nullptr},

@@ -378,6 +378,8 @@ void CCommandFrameWnd::DocumentChanged() {
 void CCommandFrameWnd::DocumentSaved() {
   SetModifiedFlag(false);
   m_commands.OnDocumentSaved();
+  // A failed save's message is over.
+  if (CCommandStatusBar* bar = GetCommandStatusBar()) bar->ClearHelp();
 }
 
 void CCommandFrameWnd::EnableCommandTimer(int on) {

@@ -152,7 +152,31 @@ String CCommandStatusBar::GetPaneText(int index) const {
 void CCommandStatusBar::SetPaneText(int index, const CXTString<wchar_t>& text) {
   if (index < 0 || index >= int(m_panes.size())) return;
   m_panes[size_t(index)].text = text;
-  if (m_hWnd != nullptr) Invalidate();
+  if (m_hWnd == nullptr) return;
+  if (m_panes[size_t(index)].id == STATUSBAR_COMMAND_PANE) FitCommandText();
+  Invalidate();
+}
+
+void CCommandStatusBar::FitCommandText() {
+  if (m_hWnd == nullptr || (m_flags & SBF_TWO_LINES) == 0) return;
+  const int index = CommandToIndex(STATUSBAR_COMMAND_PANE);
+  if (index < 0) return;
+  CRect client;
+  GetClientRect(&client);
+  if (client.Width() != m_measuredWidth) m_textHeight = 0, m_measuredWidth = client.Width();
+  const CRect pane = GetPaneRect(index);
+  if (pane.Width() <= kTextInset || m_panes[size_t(index)].text.IsEmpty()) return;
+  CClientDC dc(this);
+  // As OnDrawPane draws it: a pixel above and below the lines.
+  const int needed = DrawEnhancedText(&dc, m_panes[size_t(index)].text, 0, 0, pane.Width() - kTextInset, -1,
+                                      ETEXT_MULTILINE | ETEXT_MEASURE, nullptr).cy + 2;
+  if (needed <= GetStatusBarHeight()) return;
+  m_textHeight = needed;
+  CRect own;
+  GetWindowRect(&own);
+  ::SetWindowPos(m_hWnd, nullptr, 0, 0, own.Width(), CalcFixedLayout(TRUE, TRUE).cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (m_frame != nullptr && m_frame->m_hWnd != nullptr) m_frame->RecalcLayout();
 }
 
 CRect CCommandStatusBar::GetPaneRect(int index) const {
@@ -181,6 +205,13 @@ void CCommandStatusBar::ShowCommandText(const CXTString<wchar_t>& text) {
 void CCommandStatusBar::SetHelp(const CXTString<wchar_t>& text, int hold) {
   if (hold) m_holdTicks = STATUSBAR_HOLD_TICKS;
   ShowCommandText(text);
+}
+
+void CCommandStatusBar::ClearHelp() {
+  m_holdTicks = 0;
+  const int index = CommandToIndex(STATUSBAR_COMMAND_PANE);
+  if (index >= 0) SetPaneText(index, String());
+  UpdateHelp(static_cast<CQorlCommand*>(nullptr));
 }
 
 void CCommandStatusBar::SetInfo(const CXTString<wchar_t>& text) {

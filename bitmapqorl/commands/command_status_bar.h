@@ -11,6 +11,8 @@
 // others leave.
 #pragma once
 
+#include <algorithm>
+
 #include <vector>
 
 #include "bitmapqorl/commands/command_id.h"
@@ -93,6 +95,9 @@ class CCommandStatusBar : public CStatusBarCtrl {
   // --- help ---
   // A non-empty text goes to the command pane; hold keeps it for 10 ticks.
   void SetHelp(const CXTString<wchar_t>& text, int hold);
+  // Ends what the command pane holds (a failure's message once the work
+  // succeeded): the pane is emptied and the help shown afresh.
+  void ClearHelp();
   void SetIdleHelp(const CXTString<wchar_t>& text) { m_idleHelp = text; }
   const CXTString<wchar_t>& GetIdleHelp() const { return m_idleHelp; }
   // The information pane, drawn in bold, sized to its text; hidden when
@@ -126,7 +131,9 @@ class CCommandStatusBar : public CStatusBarCtrl {
   virtual void SetHelpBar() = 0;
   virtual void SetOnMouseOverBar() {}
   virtual bool OnInit(CCommandFrameWnd*) { return true; }
-  virtual int GetStatusBarHeight() const { return m_lineHeight; }
+  // Its lines, or the height the help texts shown need at the bar's width
+  // when they wrap onto more lines.
+  virtual int GetStatusBarHeight() const { return std::max(m_lineHeight, m_textHeight); }
   virtual bool GetTooltipText(unsigned int, CXTString<wchar_t>&, CXTString<wchar_t>&) { return false; }
   virtual int GetSubItemID(int item, const CPoint&) { return item; }
   virtual void OnMouseOverItemChanged(int, bool) {}
@@ -157,6 +164,10 @@ class CCommandStatusBar : public CStatusBarCtrl {
   };
   void Paint();
   void ShowCommandText(const CXTString<wchar_t>& text);
+  // In two-line mode a help text that wraps onto more lines than the bar
+  // shows makes the bar taller (until its width changes), so that no line
+  // is cut.
+  void FitCommandText();
   bool FrameIsActive() const;
   LRESULT OnSetText(const wchar_t* text);
   void OnHelpTimer();
@@ -167,6 +178,8 @@ class CCommandStatusBar : public CStatusBarCtrl {
   bool m_mouseDown = false;
   int m_mouseOverItem = -1;
   int m_lineHeight = 0;
+  int m_textHeight = 0;      // the tallest help text shown at the measured width
+  int m_measuredWidth = -1;  // the bar's width when it was measured
   int m_phase = 0;
   int m_tickCount = 0;
   int m_lockCount = 0;

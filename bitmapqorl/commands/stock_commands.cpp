@@ -160,13 +160,20 @@ bool ShowApplicationHelp() {
   const XCW2A narrow(file.c_str(), xEncodingUtf8);
   if (exists && static_cast<const char*>(narrow) != nullptr && SHOpenWithDesktop(static_cast<const char*>(narrow)))
     return true;
+  TellHelpNotShown(file.c_str());
+  return false;
+}
+
+void TellHelpNotShown(const CXTString<wchar_t>& file) {
+  std::error_code error;
+  const bool exists = !file.IsEmpty() && std::filesystem::is_regular_file(xHostPath(file), error);
   String message;
   {
     CUseResourceHandle library(QorlBitmapResourceHandle());
-    message = FormatString(IDS_HELP_NOT_OPENED, file.empty() ? L"-" : file.c_str());
+    message = FormatString(exists ? IDS_HELP_NOT_OPENED : IDS_HELP_NOT_INSTALLED,
+                           file.IsEmpty() ? L"-" : static_cast<const wchar_t*>(file));
   }
   CMessageBox(static_cast<const wchar_t*>(message), MB_OK | MB_ICONWARNING, 0);
-  return false;
 }
 
 CHelpCheckUpgrade::CHelpCheckUpgrade()

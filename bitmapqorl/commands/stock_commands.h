@@ -82,6 +82,9 @@ class CHelpCommand : public CStockCommand {
 // file in the desktop's viewer; false, the user told why, when neither
 // opens.
 bool ShowApplicationHelp();
+// Tells the user that the help file could not be shown: that it is not
+// installed, or that no program opened it in a web browser.
+void TellHelpNotShown(const CXTString<wchar_t>& file);
 
 class CHelpCheckUpgrade : public CStockCommand {
  public:

@@ -86,8 +86,14 @@ const XStringResource kBitmapQorlStrings[] = {
     {IDS_ABOUT_KELVANE_HELP, L"Connect to Kelvane web site", L"Se connecter au site de Kelvane"},
     {IDS_ABOUT, L"&About %s", L"À &propos de %s"},
     {IDS_ABOUT_HELP, L"Copyright information about %s", L"Informations de copyright sur %s"},
-    {IDS_HELP_NOT_OPENED, L"The help cannot be opened: no help viewer or browser could show %s.",
-     L"L'aide ne peut pas être ouverte : aucun visualiseur d'aide ni navigateur n'a pu afficher %s."},
+    {IDS_HELP_NOT_OPENED,
+     L"The help cannot be shown: no program on this system opened it in a web browser. The desktop opens web "
+     L"pages with xdg-open, from the xdg-utils package: install it, or open this file in a web browser:\n%s",
+     L"L'aide ne peut pas être affichée : aucun programme de ce système ne l'a ouverte dans un navigateur web. "
+     L"Le bureau ouvre les pages web avec xdg-open, du paquet xdg-utils : installez-le, ou ouvrez ce fichier "
+     L"dans un navigateur web :\n%s"},
+    {IDS_HELP_NOT_INSTALLED, L"The help cannot be shown: its file %s is not installed.",
+     L"L'aide ne peut pas être affichée : son fichier %s n'est pas installé."},
     {IDS_UPGRADE_UNREACHABLE,
      L"The upgrades cannot be checked: the upgrade server %s cannot be reached. Check the network connection "
      L"and try again.",

@@ -59,8 +59,10 @@ inline constexpr UINT AFX_IDW_TOOLBAR = 0xE800;
 inline constexpr UINT AFX_IDW_STATUS_BAR = 0xE801;
 inline constexpr UINT AFX_IDW_PANE_FIRST = 0xE900;
 inline constexpr UINT AFX_IDS_IDLEMESSAGE = 0xE001;
-// Help contexts: a command's id, a control's id, above these bases.
+// Help contexts: a command's id, a dialog's template id, a control's id,
+// above these bases.
 inline constexpr DWORD HID_BASE_COMMAND = 0x00010000;
+inline constexpr DWORD HID_BASE_RESOURCE = 0x00020000;
 inline constexpr DWORD HID_BASE_CONTROL = 0x00050000;
 
 // The extra argument of a routed WM_NOTIFY.

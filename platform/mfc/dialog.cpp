@@ -17,6 +17,7 @@ IMPLEMENT_DYNAMIC(CDialogEx, CDialog)
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
   ON_COMMAND(IDOK, OnOK)
   ON_COMMAND(IDCANCEL, OnCancel)
+  ON_COMMAND(ID_HELP, OnHelp)
 END_MESSAGE_MAP()
 
 CDialog::~CDialog() {
@@ -143,6 +144,10 @@ void CDialog::OnOK() {
 }
 
 void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+
+void CDialog::OnHelp() {
+  if (CWinApp* app = AfxGetApp()) app->WinHelpInternal(HID_BASE_RESOURCE + (m_nIDHelp != 0 ? m_nIDHelp : m_nIDTemplate), HELP_CONTEXT);
+}
 
 BOOL CDialog::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   if (message == WM_INITDIALOG) {

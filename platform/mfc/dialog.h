@@ -30,6 +30,8 @@ class CDialog : public CWnd {
   virtual BOOL OnInitDialog();
   virtual void OnOK();
   virtual void OnCancel();
+  // ID_HELP (F1): the application's help for the dialog's template.
+  void OnHelp();
   virtual void OnSetFont(CFont*) {}
   void EndDialog(int result);
 

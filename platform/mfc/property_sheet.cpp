@@ -153,7 +153,7 @@ void CPropertySheet::BuildTemplate() {
     buttons = {{ID_WIZBACK, L"< &Back"}, {ID_WIZNEXT, L"&Next >"}, {ID_WIZFINISH, L"Finish"}, {IDCANCEL, L"Cancel"}};
   } else {
     width = short(kMargin + pageW + kTabExtraWidth + kMargin);
-    t->items.push_back({WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | WS_CLIPSIBLINGS, 0, kMargin, kMargin,
+    t->items.push_back({WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | WS_CLIPSIBLINGS | TCS_MULTILINE, 0, kMargin, kMargin,
                         short(pageW + kTabExtraWidth), short(pageH + kTabExtraHeight), AFX_IDC_TAB_CONTROL,
                         WC_TABCONTROL, L""});
     top = short(kMargin + pageH + kTabExtraHeight + kGap);
@@ -208,7 +208,9 @@ BOOL CPropertySheet::Create(CWnd* parent, DWORD style, DWORD exStyle) {
   const bool child = style != DWORD(-1) && (style & WS_CHILD) != 0;
   if (!CreateSheetWindow(parent != nullptr ? parent->m_hWnd : nullptr, false, !child)) return FALSE;
   if (style != DWORD(-1)) ::SetWindowLongPtrW(m_hWnd, GWL_STYLE, LONG_PTR(style));
-  if (exStyle != 0) ModifyStyleEx(0, exStyle);
+  // A sheet inside another window has no dialog frame around it: its
+  // client area is all of it.
+  ModifyStyleEx(child ? WS_EX_DLGMODALFRAME : 0, exStyle, child ? SWP_FRAMECHANGED : 0);
   ShowWindow(SW_SHOW);
   return TRUE;
 }
@@ -228,6 +230,7 @@ BOOL CPropertySheet::OnInitDialog() {
       ::SendDlgItemMessageW(m_hWnd, AFX_IDC_TAB_CONTROL, TCM_INSERTITEMW, WPARAM(i), LPARAM(&item));
     }
     if (HWND apply = ::GetDlgItem(m_hWnd, ID_APPLY_NOW)) ::EnableWindow(apply, FALSE);
+    MakeRoomForTabRows();
   }
   const int start = int(std::min<UINT>(m_psh.nStartPage, UINT(GetPageCount() - 1)));
   ShowPage(start);
@@ -240,6 +243,31 @@ BOOL CPropertySheet::OnInitDialog() {
   HWND first = ::GetNextDlgTabItem(page->m_hWnd, nullptr, FALSE);
   if (first != nullptr) ::SetFocus(first);
   return FALSE;  // the focus is set
+}
+
+void CPropertySheet::MakeRoomForTabRows() {
+  HWND tab = ::GetDlgItem(m_hWnd, AFX_IDC_TAB_CONTROL);
+  const int rows = int(::SendMessageW(tab, TCM_GETROWCOUNT, 0, 0));
+  RECT item{};
+  if (rows < 2 || !::SendMessageW(tab, TCM_GETITEMRECT, 0, LPARAM(&item))) return;
+  // The pages keep their size: the tabs, the buttons below them and the
+  // sheet grow by the rows added.
+  const int extra = (rows - 1) * (item.bottom - item.top);
+  RECT t;
+  ::GetWindowRect(tab, &t);
+  ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&t), 2);
+  for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    RECT c;
+    ::GetWindowRect(child, &c);
+    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&c), 2);
+    if (child != tab && c.top >= t.bottom)
+      ::SetWindowPos(child, nullptr, c.left, c.top + extra, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  ::SetWindowPos(tab, nullptr, 0, 0, t.right - t.left, t.bottom - t.top + extra, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT sheet;
+  ::GetWindowRect(m_hWnd, &sheet);
+  ::SetWindowPos(m_hWnd, nullptr, 0, 0, sheet.right - sheet.left, sheet.bottom - sheet.top + extra,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 RECT CPropertySheet::PageRect() const {

@@ -145,6 +145,8 @@ class CPropertySheet : public CWnd {
   BOOL CreateSheetWindow(HWND owner, bool modal, bool centred = true);
   // Makes a page's window (hidden) inside the page area; FALSE when it cannot be made.
   BOOL MakePage(int index);
+  // A second row of tabs and more: the sheet grows to keep its pages whole.
+  void MakeRoomForTabRows();
   RECT PageRect() const;
   // Takes by pixels off the page area's height, and as many off the sheet's,
   // the controls below the area moving up.

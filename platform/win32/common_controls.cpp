@@ -637,12 +637,56 @@ int TabWidth(HWND hwnd, const TabControl* t, int i) {
   return s.cx + 12;
 }
 
-RECT TabRect(HWND hwnd, const TabControl* t, int i) {
-  int x = 2;
-  for (int k = 0; k < i; ++k) x += TabWidth(hwnd, t, k);
-  const int height = t->fixed.cy > 0 ? t->fixed.cy : kTabHeight;
-  return RECT{x, 2, x + TabWidth(hwnd, t, i), 2 + height};
+int TabHeight(const TabControl* t) { return t->fixed.cy > 0 ? t->fixed.cy : kTabHeight; }
+
+// The tabs' places. One row, unless TCS_MULTILINE and they do not fit the
+// control's width: then as many rows as they need, each row but a single
+// one stretched to the width, and the row of the selected tab next to the
+// page.
+struct TabLayout {
+  std::vector<RECT> tabs;
+  int rows = 1;
+};
+TabLayout LayOutTabs(HWND hwnd, const TabControl* t) {
+  TabLayout out;
+  const int count = int(t->items.size());
+  std::vector<int> widths(static_cast<size_t>(count)), rowOf(static_cast<size_t>(count));
+  for (int k = 0; k < count; ++k) widths[size_t(k)] = TabWidth(hwnd, t, k);
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  const int room = client.right - 4;
+  const bool multi = (StyleOf(hwnd) & TCS_MULTILINE) != 0 && room > 0;
+  std::vector<std::pair<int, int>> rows;  // first tab, tab count
+  for (int k = 0, x = 0; k < count; ++k) {
+    if (rows.empty() || (multi && x > 0 && x + widths[size_t(k)] > room)) rows.push_back({k, 0}), x = 0;
+    rowOf[size_t(k)] = int(rows.size()) - 1;
+    ++rows.back().second;
+    x += widths[size_t(k)];
+  }
+  out.rows = std::max(1, int(rows.size()));
+  const int height = TabHeight(t);
+  const int selectedRow = t->current >= 0 && t->current < count ? rowOf[size_t(t->current)] : out.rows - 1;
+  out.tabs.resize(size_t(count));
+  for (int r = 0; r < int(rows.size()); ++r) {
+    const auto [first, n] = rows[size_t(r)];
+    int used = 0;
+    for (int k = first; k < first + n; ++k) used += widths[size_t(k)];
+    const int extra = out.rows > 1 ? std::max(0, room - used) : 0;
+    const int shown = (r - selectedRow - 1 + 2 * out.rows) % out.rows;  // the selected row last
+    int x = 2;
+    for (int k = first, j = 0; k < first + n; ++k, ++j) {
+      const int width = widths[size_t(k)] + extra / n + (j < extra % n ? 1 : 0);
+      out.tabs[size_t(k)] = RECT{x, 2 + shown * height, x + width, 2 + (shown + 1) * height};
+      x += width;
+    }
+  }
+  return out;
 }
+
+RECT TabRect(HWND hwnd, const TabControl* t, int i) { return LayOutTabs(hwnd, t).tabs[size_t(i)]; }
+
+// The top of the page area: below every row of tabs.
+int TabsBottom(HWND hwnd, const TabControl* t) { return 2 + LayOutTabs(hwnd, t).rows * TabHeight(t); }
 
 // Changes the selection as the user does: TCN_SELCHANGING (which may
 // refuse), then TCN_SELCHANGE.
@@ -727,8 +771,9 @@ LRESULT CALLBACK_Tab(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case TCM_HITTEST: {
       auto* info = reinterpret_cast<TCHITTESTINFO*>(lParam);
       if (info == nullptr) return -1;
+      const TabLayout layout = LayOutTabs(hwnd, t);
       for (int k = 0; k < count; ++k) {
-        const RECT r = TabRect(hwnd, t, k);
+        const RECT r = layout.tabs[size_t(k)];
         if (PtInRect(&r, info->pt)) {
           info->flags = 6;  // on the item's label
           return k;
@@ -741,7 +786,7 @@ LRESULT CALLBACK_Tab(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       // TRUE: the display area to the window area; FALSE: the other way.
       auto* r = reinterpret_cast<RECT*>(lParam);
       if (r == nullptr) return 0;
-      const int top = 2 + (t->fixed.cy > 0 ? t->fixed.cy : kTabHeight);
+      const int top = TabsBottom(hwnd, t);
       if (wParam) r->left -= 4, r->right += 4, r->top -= top + 2, r->bottom += 4;
       else r->left += 4, r->right -= 4, r->top += top + 2, r->bottom -= 4;
       return 0;
@@ -751,7 +796,7 @@ LRESULT CALLBACK_Tab(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       t->fixed = SIZE{LOWORD(lParam), HIWORD(lParam)};
       return old;
     }
-    case TCM_GETROWCOUNT: return count > 0 ? 1 : 0;
+    case TCM_GETROWCOUNT: return count > 0 ? LayOutTabs(hwnd, t).rows : 0;
     case TCM_SETIMAGELIST: { HANDLE old = t->images; t->images = HANDLE(lParam); return LRESULT(old); }
     case TCM_GETIMAGELIST: return LRESULT(t->images);
     case WM_SETFONT: t->font = HFONT(wParam); return 0;
@@ -762,12 +807,13 @@ LRESULT CALLBACK_Tab(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       PaintScope p(hwnd);
       if (t->font != nullptr) SelectObject(p.dc, t->font);
       FillRect(p.dc, &p.client, GetSysColorBrush(COLOR_3DFACE));
-      const int top = 2 + (t->fixed.cy > 0 ? t->fixed.cy : kTabHeight);
+      const TabLayout layout = LayOutTabs(hwnd, t);
+      const int top = 2 + layout.rows * TabHeight(t);
       RECT page{p.client.left, top, p.client.right, p.client.bottom};
       DrawEdge(p.dc, &page, EDGE_RAISED, BF_RECT);
       SetTextColor(p.dc, GetSysColor(COLOR_BTNTEXT));
       for (int k = 0; k < count; ++k) {
-        RECT r = TabRect(hwnd, t, k);
+        RECT r = layout.tabs[size_t(k)];
         if (k != t->current) r.top += 2;
         DrawEdge(p.dc, &r, EDGE_RAISED, BF_LEFT | BF_TOP | BF_RIGHT | BF_MIDDLE);
         DrawTextW(p.dc, t->items[size_t(k)].text.c_str(), -1, &r, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
@@ -781,8 +827,9 @@ LRESULT CALLBACK_Tab(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN: {
       if (!(StyleOf(hwnd) & TCS_FOCUSNEVER)) SetFocus(hwnd);
       const POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      const TabLayout layout = LayOutTabs(hwnd, t);
       for (int k = 0; k < count; ++k) {
-        const RECT r = TabRect(hwnd, t, k);
+        const RECT r = layout.tabs[size_t(k)];
         if (PtInRect(&r, pt)) {
           UserSelectTab(hwnd, t, k);
           break;

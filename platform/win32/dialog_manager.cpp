@@ -444,6 +444,17 @@ BOOL IsDialogMessageW(HWND dialog, MSG* msg) {
   if (focus == nullptr || (focus != dialog && !IsChild(dialog, focus))) focus = msg->hwnd;
   switch (msg->message) {
     case WM_KEYDOWN: {
+      // F1 asks the window with the focus for help; a control hands the
+      // request on to its dialog. Dialogs inside other windows leave the
+      // key to the window around them.
+      if (msg->wParam == VK_F1 && !(StyleOf(dialog) & WS_CHILD) && GetKeyState(VK_SHIFT) >= 0 &&
+          GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0) {
+        POINT at{0, 0};
+        GetCursorPos(&at);
+        HELPINFO info{sizeof(HELPINFO), HELPINFO_WINDOW, GetDlgCtrlID(focus), focus, 0, at};
+        SendMessageW(focus, WM_HELP, 0, LPARAM(&info));
+        return TRUE;
+      }
       const LRESULT code = DialogCode(msg->hwnd, msg);
       if (code & (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)) break;
       switch (msg->wParam) {

@@ -1157,6 +1157,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_NCACTIVATE: return TRUE;
     case WM_CONTEXTMENU:
+    case WM_HELP:
     case WM_MOUSEWHEEL:
     case WM_MOUSEHWHEEL:
       if (w->style & WS_CHILD) {

@@ -607,12 +607,24 @@ void CCustomFrameWnd::UpdateTitle(bool update, const CXTString<wchar_t>& documen
   SetTitle(base.c_str());
   m_titleDocument = documentName;
   if (!update || m_hWnd == nullptr) return;
-  std::wstring title = base;
-  if (!documentName.IsEmpty()) {
-    title = static_cast<const wchar_t*>(documentName);
-    if (GetModifiedFlag() != 0) title += L" *";
-    title += L" - " + base;
+  GetModifiedFlag();  // the document's mark, when the frame has one
+  const std::wstring title = DocumentTitle(base);
+  if (GetWindowText() != title) SetWindowText(title);
+}
+
+std::wstring CCustomFrameWnd::DocumentTitle(const std::wstring& base) const {
+  if (m_titleDocument.IsEmpty()) return base;
+  std::wstring title = static_cast<const wchar_t*>(m_titleDocument);
+  if (IsFlagSet(CFRAME_MODIFIED)) title += L" *";
+  return title + L" - " + base;
+}
+
+void CCustomFrameWnd::OnUpdateFrameTitle(BOOL addToTitle) {
+  if (!addToTitle || m_titleDocument.IsEmpty() || GetActiveDocument() != nullptr || m_hWnd == nullptr) {
+    CFrameWnd::OnUpdateFrameTitle(addToTitle);
+    return;
   }
+  const std::wstring title = DocumentTitle(GetTitle());
   if (GetWindowText() != title) SetWindowText(title);
 }
 

@@ -228,6 +228,9 @@ class CCustomFrameWnd : public CFrameWnd {
   // document's name and its modified mark.
   virtual void UpdateTitle(bool update, const CXTString<wchar_t>& documentName);
   const CXTString<wchar_t>& GetTitleDocument() const { return m_titleDocument; }
+  // The idle refresh of the title keeps the document's name the title
+  // shows when no document object names one.
+  void OnUpdateFrameTitle(BOOL addToTitle) override;
   // Whether Alt is held through a mouse gesture: its key messages, and the
   // right button's release, do not reach the menus.
   bool IsAltGesture() const { return m_altGesture; }
@@ -243,6 +246,8 @@ class CCustomFrameWnd : public CFrameWnd {
   void UndoDynamicChanges();
   bool HandleAltGesture(const MSG* msg);
   LRESULT HelpHitTest(LPARAM point) const;
+  // The title shown for the document's name after the base title.
+  std::wstring DocumentTitle(const std::wstring& base) const;
 
   unsigned m_mode = 0;
   unsigned m_creation = 0;

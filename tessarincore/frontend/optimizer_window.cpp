@@ -15,6 +15,7 @@
 #include "bitmapqorl/commands/qorl_command.h"
 #include "bitmapqorl/commands/stock_commands.h"
 #include "platform/mfc/win_app.h"
+#include "qorltools/files/file_info.h"
 #include "qorltools/framework/custom_menu.h"
 #include "qorltools/framework/frame_panels.h"
 #include "qorltools/framework/message_box.h"
@@ -127,6 +128,16 @@ void COptimizerWnd::InitScene(C3DScene* scene, const CFileNameSpec& file, unsign
   if (scene != nullptr) scene->SetFilename(file);
   UpdateTitle();
   if (m_hWnd != nullptr) SetCurrentScene(scene, true);
+}
+
+void COptimizerWnd::UpdateTitle() {
+  CXTString<wchar_t> name;
+  if (!m_currentFile.GetFileName().IsEmpty()) {
+    CFileInfo info;
+    info.Init(m_currentFile, FILENAME_UNKNOWN);
+    name = info.GetName();
+  }
+  CCustomFrameWnd::UpdateTitle(true, name);
 }
 
 int COptimizerWnd::DoModal(float ratio) {

@@ -74,8 +74,10 @@ class COptimizerWnd : public C3DFrameViewer {
   // While locked the window does not redraw.
   void LockRedraw(bool lock);
   int GetRedrawLocks() const { return m_redrawLocks; }
-  virtual void UpdateTitle() {}
-  // The window keeps its own title, not the name of the file it shows.
+  // The title names the file of the session (the one last read into the
+  // window) before the product's name; the product's name alone without
+  // a file.
+  virtual void UpdateTitle();
   void UpdateTitle(bool, const CXTString<wchar_t>&) override { UpdateTitle(); }
 
   // ---- Panes and sheet ----

@@ -23,6 +23,7 @@
 #include "tessarincore/frontend/tessor_sheet.h"
 #include "tessarincore/resources/tessor_dialogs.h"
 #include "tests/platform/win32/window_test_support.h"
+#include "tests/tessarinapp/sample_file_support.h"
 #include "tests/tessarincore/frontend/frontend_test_support.h"
 
 namespace {
@@ -94,11 +95,8 @@ TEST_F(FailedSaveDisplay, AFailedSaveSaysWhyAtOnceInOneBox) {
   CTessarinApp app;
   app.StartUp();
   {
-    C3DScene* scene = sample::CreateSampleScene(1);
-    CFileNameSpec file(frontendtest::Wide(m_root + "/sample.3dif"), 0);
-    _TessorInfo* info = InitOptimizer(scene, file, nullptr, OPTIMIZER_SESSION_SAVE);
+    _TessorInfo* info = apptest::OpenSampleSession(m_root);
     ASSERT_NE(info, nullptr);
-    info->window->UnlockWindow();
     wintest::Pump();
     fileSetDialogHook(&ChosenFile);
     // "Save..." as its menu item and its tool button give it.

@@ -193,10 +193,10 @@ TEST_F(OptimizerFiles, TheFileMenusOpenCommandReadsTheChosenFileIntoTheWindow) {
   bar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(WORD(item.CenterPoint().x), WORD(item.CenterPoint().y)));
   wintest::Pump();
   ExpectTheSampleIsShown();
-  // The window keeps its own title.
-  wchar_t title[32] = {};
-  ::GetWindowTextW(Window().m_hWnd, title, 32);
-  EXPECT_EQ(std::wstring(title), L"Tessarin");
+  // The title names the file read.
+  wchar_t title[128] = {};
+  ::GetWindowTextW(Window().m_hWnd, title, 128);
+  EXPECT_EQ(std::wstring(title).rfind(L"sample.3dif - ", 0), 0u) << frontendtest::Narrow(title);
 }
 
 TEST_F(OptimizerFiles, AFileDroppedOnTheWindowIsReadIntoIt) {

@@ -125,8 +125,14 @@ TEST_F(OptimizerScreenshot, TheSampleSceneReducedToTenPercentIsShown) {
 
 namespace {
 
-// The top-level X window of that name, 0 when none is mapped.
-::Window FindMapped(Display* x, const char* title) { return wintest::MappedNamed(x, title); }
+// A mapped top-level X window of the program: its title is the product's
+// name, begins with it, or names a file before it ("sample.3dif - ...");
+// 0 when none is mapped.
+::Window FindMapped(Display* x, const char* product) {
+  return wintest::MappedWhere(x, [&](const std::string& name) {
+    return name.rfind(product, 0) == 0 || name.find(std::string(" - ") + product) != std::string::npos;
+  });
+}
 
 // Whether a mapped window shows dark text pixels (its captions drawn),
 // read from the screen over the part of it that is on the screen.

@@ -637,6 +637,57 @@ TEST_F(ProgramStartUp, KeysInTheOptimizerWindowReachItsHelpAndTheFaceSelection) 
   }
 }
 
+// F1 in the main dialog opens the help page beside the program; without a
+// program that opens web pages (no xdg-open on the path) a box says so in
+// words and names the page to open in a browser.
+TEST_F(ProgramStartUp, F1InTheMainDialogOpensItsHelpOrSaysWhyItCannot) {
+  wintest::VirtualDisplay display;
+  if (!display.open()) GTEST_SKIP() << "no X server";
+  const auto pressF1 = [] {
+    g_steps.push_back(Until([] { return MainDialog() != nullptr && IsMappedOnDisplay(MainDialog()); }));
+    g_steps.push_back(Do([] {
+      ::SetForegroundWindow(MainDialog());
+      SendDisplayKey(MainDialog(), VK_F1);
+    }));
+  };
+  {
+    SCOPED_TRACE("with a program for web pages");
+    g_steps.clear();
+    g_opened.clear();
+    pressF1();
+    g_steps.push_back(Until([] {
+      return !g_opened.empty() && g_opened[0].rfind("file://", 0) == 0 &&
+             g_opened[0].find("/help/index.html") != std::string::npos && std::filesystem::exists(g_opened[0].substr(7));
+    }));
+    g_closing = g_steps.size();
+    g_steps.push_back(Do([] { ::PostMessageW(MainDialog(), WM_COMMAND, IDOK, 0); }));
+    EXPECT_TRUE(Run({})) << "failed at step " << g_failed;
+    EXPECT_EQ(g_opened.size(), 1u);
+  }
+  {
+    SCOPED_TRACE("without one");
+    const char* path = std::getenv("PATH");
+    const std::string saved = path != nullptr ? path : "";
+    std::filesystem::create_directories(m_root + "/bin");
+    setenv("PATH", (m_root + "/bin").c_str(), 1);
+    SHSetOpener(nullptr);  // the desktop's own opener, which is not there
+    g_steps.clear();
+    pressF1();
+    std::wstring texts;
+    g_steps.push_back(Until([&] { return WindowShowing(L"xdg-open", &texts) != nullptr; }));
+    g_closing = g_steps.size();
+    g_steps.push_back(Do([] { ::PostMessageW(WindowShowing(L"xdg-open"), WM_COMMAND, IDOK, 0); }));
+    g_steps.push_back(Until([] { return WindowShowing(L"xdg-open") == nullptr; }));
+    g_steps.push_back(Do([] { ::PostMessageW(MainDialog(), WM_COMMAND, IDOK, 0); }));
+    const bool ran = Run({});
+    setenv("PATH", saved.c_str(), 1);
+    SHSetOpener(&RecordOpen);
+    EXPECT_TRUE(ran) << "failed at step " << g_failed;
+    EXPECT_NE(texts.find(L"web browser"), std::wstring::npos) << frontendtest::Narrow(CXTString<wchar_t>(texts.c_str()));
+    EXPECT_NE(texts.find(L"help/index.html"), std::wstring::npos) << frontendtest::Narrow(CXTString<wchar_t>(texts.c_str()));
+  }
+}
+
 // The first button pressed or let go, or the pointer moved with it held,
 // at a point of the window.
 void SendXPointer(Display* x, HWND window, int px, int py, int type) {
@@ -1075,16 +1126,55 @@ TEST_F(ProgramStartUp, TheRenderPreferencesColourIsChosenInTheColourDialog) {
 
 namespace {
 
-// The labels of a window's visible check boxes, radio buttons and one-line
-// left-aligned statics that the screen does not show whole: their ink
-// reaches the control's right edge, or covers less than six tenths of
-// the text's own width in the control's font.
+// Whether the screen shows a label whole in its box: its ink stops short
+// of the box's right edge and covers at least six tenths of the text's own
+// width in the font.
+bool ShownWhole(const testsupport::ScreenPicture& screen, HWND c, HFONT font, const wchar_t* text, const RECT& box) {
+  HDC dc = ::GetDC(c);
+  HGDIOBJ old = ::SelectObject(dc, HGDIOBJ(font));
+  RECT extent{0, 0, 0, 0};
+  ::DrawTextW(dc, text, -1, &extent, DT_SINGLELINE | DT_CALCRECT);
+  ::SelectObject(dc, old);
+  ::ReleaseDC(c, dc);
+  int first = 0, last = 0;
+  screen.InkColumns(box.left, box.top, box.right, box.bottom, first, last);
+  return last < box.right - 1 && (last - first + 1) * 10 >= (extent.right - extent.left) * 6;
+}
+
+// The labels of a tab control's tabs that the screen does not show whole,
+// or that stand outside the control.
+void CutTabLabels(const testsupport::ScreenPicture& screen, HWND tabs, std::vector<std::string>& cut) {
+  RECT client;
+  ::GetClientRect(tabs, &client);
+  const HFONT font = HFONT(::SendMessageW(tabs, WM_GETFONT, 0, 0));
+  for (int i = 0; i < int(::SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0)); ++i) {
+    wchar_t text[256] = {};
+    TCITEMW item{TCIF_TEXT, 0, 0, text, 256, -1, 0};
+    RECT r{};
+    if (!::SendMessageW(tabs, TCM_GETITEMW, WPARAM(i), LPARAM(&item)) ||
+        !::SendMessageW(tabs, TCM_GETITEMRECT, WPARAM(i), LPARAM(&r)))
+      continue;
+    const bool inside = r.left >= client.left && r.right <= client.right;
+    // The label between the tab's edges, on the screen.
+    RECT box{r.left + 3, r.top + 4, r.right - 2, r.bottom - 2};
+    ::MapWindowPoints(tabs, nullptr, reinterpret_cast<POINT*>(&box), 2);
+    if (!inside || !ShownWhole(screen, tabs, font, text, box)) cut.push_back(frontendtest::Narrow(text));
+  }
+}
+
+// The labels of a window's visible check boxes, radio buttons, one-line
+// left-aligned statics and tabs that the screen does not show whole (see
+// ShownWhole).
 std::vector<std::string> CutLabels(const testsupport::ScreenPicture& screen, HWND window) {
   std::vector<std::string> cut;
   for (HWND c = ::GetWindow(window, GW_CHILD); c != nullptr; c = ::GetWindow(c, GW_HWNDNEXT)) {
     wchar_t name[64] = {}, text[256] = {};
     ::GetClassNameW(c, name, 64);
     ::GetWindowTextW(c, text, 256);
+    if (std::wstring(name) == WC_TABCONTROL && ::IsWindowVisible(c)) {
+      CutTabLabels(screen, c, cut);
+      continue;
+    }
     const DWORD style = DWORD(::GetWindowLongPtrW(c, GWL_STYLE)), type = style & BS_TYPEMASK;
     const bool check = std::wstring(name) == WC_BUTTON &&
                        (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE ||
@@ -1094,18 +1184,15 @@ std::vector<std::string> CutLabels(const testsupport::ScreenPicture& screen, HWN
     if (!::IsWindowVisible(c) || text[0] == 0 || (!check && !label)) continue;
     RECT r;
     ::GetWindowRect(c, &r);
+    const HFONT font = HFONT(::SendMessageW(c, WM_GETFONT, 0, 0));
     HDC dc = ::GetDC(c);
-    HGDIOBJ old = ::SelectObject(dc, HGDIOBJ(::SendMessageW(c, WM_GETFONT, 0, 0)));
-    RECT extent{0, 0, 0, 0};
-    ::DrawTextW(dc, text, -1, &extent, DT_SINGLELINE | DT_CALCRECT);
+    HGDIOBJ old = ::SelectObject(dc, HGDIOBJ(font));
     SIZE line{0, 0};
     ::GetTextExtentPoint32W(dc, L"Ag", 2, &line);
     ::SelectObject(dc, old);
     ::ReleaseDC(c, dc);
     if (label && r.bottom - r.top >= 2 * line.cy) continue;  // room to wrap
-    int first = 0, last = 0;
-    screen.InkColumns(r.left + (check ? 17 : 0), r.top, r.right, r.bottom, first, last);
-    if (last >= r.right - 1 || (last - first + 1) * 10 < (extent.right - extent.left) * 6)
+    if (!ShownWhole(screen, c, font, text, RECT{r.left + (check ? 17 : 0), r.top, r.right, r.bottom}))
       cut.push_back(frontendtest::Narrow(text));
   }
   return cut;
@@ -1145,11 +1232,12 @@ TEST_F(ProgramStartUp, EveryLabelOfTheOptimizerPaneThePreferencesAndTheBatchShee
   g_steps.push_back(Do([&] {
     auto* sheet = dynamic_cast<CRenderSheet*>(CWnd::FromHandlePermanent(::GetActiveWindow()));
     check(sheet->GetGeneralPage().m_hWnd);
+    check(sheet->m_hWnd);  // its tabs
     ::PostMessageW(sheet->m_hWnd, WM_COMMAND, IDCANCEL, 0);
   }));
   CloseEverything();
   ASSERT_TRUE(Run({std::wstring(frontendtest::Wide(m_sample))})) << "failed at step " << g_failed;
-  EXPECT_EQ(checked, 4);
+  EXPECT_EQ(checked, 5);
   EXPECT_EQ(cut, std::vector<std::string>{});
 
   // The main dialog's batch sheet, each of its pages.

@@ -99,19 +99,25 @@ inline void AskToClose(Display* x, ::Window w) {
   XFlush(x);
 }
 
-// The mapped top-level X window of that title; 0 when none.
-inline ::Window MappedNamed(Display* x, const std::string& title) {
+// The first mapped top-level X window whose title the test accepts, else 0.
+template <typename Accept>
+inline ::Window MappedWhere(Display* x, Accept accept) {
   ::Window root = 0, parent = 0, *children = nullptr;
   unsigned int count = 0;
   ::Window found = 0;
   if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count) == 0) return 0;
   for (unsigned int i = 0; i < count && found == 0; ++i) {
     XWindowAttributes a;
-    if (XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable && XWindowName(x, children[i]) == title)
+    if (XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable && accept(XWindowName(x, children[i])))
       found = children[i];
   }
   if (children != nullptr) XFree(children);
   return found;
+}
+
+// The mapped top-level X window of that title; 0 when none.
+inline ::Window MappedNamed(Display* x, const std::string& title) {
+  return MappedWhere(x, [&](const std::string& name) { return name == title; });
 }
 
 }  // namespace wintest
