@@ -441,12 +441,15 @@ void C3DFrameViewer::OnDropFiles(const CXArray<CXTString<wchar_t>>& paths) {
   }
 }
 
+unsigned int C3DFrameViewer::SaveCommandCode() const { return FCC("SAVS"); }
+
 CommandResult C3DFrameViewer::AskForSave(int, int noCancel) {
   if (SaveEnabled() == 0 || !IsModified()) return CMD_OK;
   const int answer = CMessageBox(kAskSaveString, noCancel != 0 ? MB_YESNO : MB_YESNOCANCEL, 0xFFFFFFFF);
   if (answer == IDYES) {
-    if (FindCommand(FCC("SAVS")) == nullptr) return CMD_NOT_APPLIED;
-    return GetCommands()->StackCommand(FCC("SAVS"), 0, nullptr) == CMD_OK ? CMD_OK : CMD_NOT_APPLIED;
+    const unsigned int save = SaveCommandCode();
+    if (FindCommand(save) == nullptr) return CMD_NOT_APPLIED;
+    return GetCommands()->StackCommand(save, 0, nullptr) == CMD_OK ? CMD_OK : CMD_NOT_APPLIED;
   }
   if (answer == IDNO) {
     SetModifiedFlag(false);

@@ -127,8 +127,12 @@ class C3DFrameViewer : public CDocumentFrameWnd, public CThumbnailPanelFrame, pu
   void OnDropFiles(const CXArray<CXTString<wchar_t>>& paths);
   // 0 at once when saving is off or nothing changed; else the question
   // (Yes/No with noCancel, Yes/No/Cancel otherwise): Cancel 11, Yes runs
-  // 'SAVS' (7 when it is missing or fails), No forgets the changes.
+  // the save command (7 when it is missing or fails), No forgets the
+  // changes.
   CommandResult AskForSave(int ignored, int noCancel) override;
+  // The command that saves the document: 'SAVS'; a window that saves by a
+  // command of its own names it.
+  virtual unsigned int SaveCommandCode() const;
 
   // ---- Bars and menus ----
   CCustomToolbar& GetFileToolbar() { return m_fileToolbar; }

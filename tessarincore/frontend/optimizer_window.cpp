@@ -381,6 +381,8 @@ int COptimizerWnd::IsActiveCommand(CQorlCommand* command, HINSTANCE module, unsi
   return C3DFrameViewer::IsActiveCommand(command, module, group);
 }
 
+unsigned int COptimizerWnd::SaveCommandCode() const { return FCC("TSSA"); }
+
 int COptimizerWnd::OnApplyCommand(CQorlCommand* command) {
   if (command != nullptr && command->GetID() == FCC("DELN") && m_sheet != nullptr && m_sheet->IsMultiresolutionMode())
     return 0;

@@ -115,6 +115,9 @@ class COptimizerWnd : public C3DFrameViewer {
   // ---- Command framework ----
   int IsActiveCommand(CQorlCommand* command, HINSTANCE module, unsigned int group) override;
   int OnApplyCommand(CQorlCommand* command) override;
+  // The window saves by its own Save… ('TSSA'): the viewer's 'SAVS' is
+  // removed from it.
+  unsigned int SaveCommandCode() const override;
   void* OnOpenCommand(CQorlCommand* command, void* data) override;
   void OnCloseCommand(CQorlCommand* command, void* data) override;
   BOOL PreTranslateMessage(MSG* msg) override;

@@ -199,6 +199,34 @@ TEST_F(OptimizerFiles, TheFileMenusOpenCommandReadsTheChosenFileIntoTheWindow) {
   EXPECT_EQ(std::wstring(title).rfind(L"sample.3dif - ", 0), 0u) << frontendtest::Narrow(title);
 }
 
+TEST_F(OptimizerFiles, YesToSavingBeforeAnotherFileIsOpenedSavesTheResultThroughTheWindowsSave) {
+  Open(m_sample);
+  wintest::Click(CentreOf(::GetDlgItem(Bar().m_hWnd, IDC_COMPUTE)));
+  bool computed = false;
+  for (int second = 0; second < 30 && !computed; ++second)
+    computed = wintest::PumpUntil([&] { return info->sheet->IsMultiresolutionMode(); });
+  ASSERT_TRUE(computed);
+  ASSERT_TRUE(wintest::DragTrackbarThumb(::GetDlgItem(Bar().m_hWnd, IDC_RATIO_SLIDER), 0.1));
+  ASSERT_TRUE(Window().IsModified()) << "a reduced result is not saved yet";
+  const int shown = Bar().GetRequestedCount();
+  // File > Open: Yes to saving first; the one file dialog's answer names
+  // the file saved, which is then opened.
+  const std::string kept = m_root + "/kept.3dif";
+  g_chosen = std::wstring(frontendtest::Wide(kept));
+  {
+    command_test::BoxAnswers yes(IDYES);
+    Window().RunCommand(FCC("OPEN"), 0, nullptr);
+    wintest::Pump();
+    EXPECT_EQ(yes.Boxes(), 1) << "the question, once";
+  }
+  ASSERT_TRUE(std::filesystem::exists(kept)) << "Yes saved nothing";
+  C3DScene* saved = Read(kept);
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(FacesOf(*saved), (unsigned long long)shown);
+  DeleteMe(saved);
+  EXPECT_EQ(frontendtest::Narrow(Window().GetCurrentFile().GetFileName()), kept) << "then the file chosen is opened";
+}
+
 TEST_F(OptimizerFiles, AFileDroppedOnTheWindowIsReadIntoIt) {
   Open("");
   CWnd from;
