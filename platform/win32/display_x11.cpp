@@ -1543,6 +1543,7 @@ void CloseDisplay() {
   if (gDrag.tracking != nullptr) kwin::FinishDropTracking(std::exchange(gDrag.tracking, nullptr), POINT{}, 0, false);
   gDrag = ForeignDrag{};
   for (const bool sizable : {false, true}) SetTypicalManagerFrame(sizable, RECT{});
+  ForgetManagerFrames();
   SetScreenGeometry(1920, 1080, RECT{0, 0, 1920, 1080});  // headless again
   XSetErrorHandler(gOldErrorHandler);
   XDestroyWindow(gDisplay, gSelectionWindow);

@@ -316,6 +316,8 @@ void SetTypicalManagerFrame(bool sizable, const RECT& frame);
 // every other window and without a display); and the record of a report.
 RECT ManagerFrameOf(HWND hwnd);
 void StoreManagerFrame(HWND hwnd, const RECT& frame);
+// The display ended: the frames its manager drew are no window's any more.
+void ForgetManagerFrames();
 // Top-level windows other than pop-ups (menus, drop lists, tooltips, a
 // splash: WS_POPUP without a caption) are the window manager's to frame.
 inline bool IsManagedTopLevel(DWORD style) {

@@ -162,7 +162,15 @@ void FreeSlotLocked(uint32_t index) {
   w->props.clear();
   w->minPos = w->maxPos = POINT{-1, -1};
   w->restoreToMaximized = false;
+  w->iconBig = w->iconSmall = nullptr;
   w->updatePending = w->erasePending = w->internalPaint = false;
+  // A window made later in this slot learns its own frame from the display
+  // it is shown on.
+  w->managerFrame = RECT{};
+  w->managerFrameKnown = false;
+  w->layeredAlpha = 255;
+  w->layeredKey = 0;
+  w->layeredFlags = 0;
   w->destroying = w->destroyMessageSent = false;
   w->lastActivePopup = 0;
   System().freeSlots.push_back(index);

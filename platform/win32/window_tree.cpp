@@ -410,6 +410,15 @@ RECT ManagerFrameOf(HWND hwnd) {
   return TypicalManagerFrame((style & WS_THICKFRAME) != 0);
 }
 
+void ForgetManagerFrames() {
+  std::lock_guard guard(System().lock);
+  for (uint32_t index = 1; index < System().slotCount; ++index) {
+    Window* w = At(index);
+    w->managerFrame = RECT{};
+    w->managerFrameKnown = false;
+  }
+}
+
 void StoreManagerFrame(HWND hwnd, const RECT& frame) {
   std::lock_guard guard(System().lock);
   if (Window* w = Lookup(hwnd)) w->managerFrame = frame, w->managerFrameKnown = true;

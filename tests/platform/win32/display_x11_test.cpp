@@ -537,6 +537,61 @@ TEST_F(X11Windows, UnderAWindowManagerRectanglesFollowTheFrameItDraws) {
   UnregisterClassW(L"TestFramedRed", nullptr);
 }
 
+// A frame the manager of one display drew is no frame on the next display
+// the process opens: neither for a window that outlived the first display
+// nor for a new window made in the slot of one that was framed there.
+TEST(DisplayX11, AFrameDrawnOnOneDisplayIsNoFrameOnTheNext) {
+  RegisterTestClass(L"TestFramedRed", &RedProc);
+  const DWORD style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+  auto framed = [](HWND hwnd) {
+    RECT r, c;
+    GetWindowRect(hwnd, &r);
+    GetClientRect(hwnd, &c);
+    MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&c), 2);
+    return !EqualRect(&r, &c);
+  };
+  HWND survivor = nullptr;
+  uint32_t goneSlot = 0;
+  {
+    VirtualDisplay first;
+    if (!first.open()) GTEST_SKIP() << "no X server could be started";
+    testsupport::Openbox openbox(first.name());
+    if (!openbox.running()) GTEST_SKIP() << "openbox is not installed or did not start";
+    survivor = CreateWindowExW(0, L"TestFramedRed", L"Survivor", style, 100, 100, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    HWND gone = CreateWindowExW(0, L"TestFramedRed", L"Gone", style, 200, 200, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(survivor, nullptr);
+    ASSERT_NE(gone, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return framed(survivor) && framed(gone); }));
+    goneSlot = uint32_t(uintptr_t(gone)) & ((1u << 18) - 1);
+    DestroyWindow(gone);
+    // The layer's connection ends while the manager still runs.
+    CloseDisplay();
+  }
+  VirtualDisplay second;
+  ASSERT_TRUE(second.open());
+  SetWindowPos(survivor, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+  EXPECT_FALSE(framed(survivor)) << "the window that outlived the first display";
+  // Windows made and destroyed until one takes the framed window's slot.
+  std::vector<HWND> held;
+  for (int i = 0; i < 80; ++i)
+    held.push_back(CreateWindowExW(0, L"TestFramedRed", L"Held", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr));
+  for (HWND hwnd : held) DestroyWindow(hwnd);
+  HWND reused = nullptr;
+  for (int i = 0; i < 100000 && reused == nullptr; ++i) {
+    HWND hwnd = CreateWindowExW(0, L"TestFramedRed", L"Reused", style, 10, 10, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    if ((uint32_t(uintptr_t(hwnd)) & ((1u << 18) - 1)) == goneSlot)
+      reused = hwnd;
+    else
+      DestroyWindow(hwnd);
+  }
+  ASSERT_NE(reused, nullptr);
+  EXPECT_FALSE(framed(reused)) << "the window made in the framed window's slot";
+  DestroyAll();
+  Pump();
+  UnregisterClassW(L"TestFramedRed", nullptr);
+}
+
 }  // namespace
 
 namespace {
