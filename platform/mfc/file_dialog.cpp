@@ -228,6 +228,9 @@ CFileDialog::CFileDialog(BOOL openFileDialog, const wchar_t* defExt, const wchar
     // The class library's form separates with '|'.
     m_filter = filter;
     std::replace(m_filter.begin(), m_filter.end(), L'|', L'\0');
+    // Ends with an empty name whatever the caller's string: the list is
+    // read up to it.
+    m_filter.push_back(L'\0');
   }
   m_fileBuffer.assign((flags & OFN_ALLOWMULTISELECT) ? kMultipleBuffer : kSingleBuffer, L'\0');
   if (fileName != nullptr) std::wcsncpy(m_fileBuffer.data(), fileName, m_fileBuffer.size() - 1);

@@ -117,7 +117,8 @@ bool SaveScene(Interface& core, const std::string& path) {
 }
 
 // The host's file dialogs list its scene scripts.
-constexpr wchar_t kSceneFilter[] = L"Scene scripts (*.txt)\0*.txt\0All files (*.*)\0*.*\0";
+// In the class library's form, which separates with '|'.
+constexpr wchar_t kSceneFilter[] = L"Scene scripts (*.txt)|*.txt|All files (*.*)|*.*||";
 
 // The path the user chooses in the host's open or save dialog; empty when
 // the dialog is cancelled.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -90,6 +91,31 @@ TEST(DesktopChooserPattern, MatchesEitherCaseAndEveryNameForStarDotStar) {
       {L"a?[1].t", "[aA]?[[]1[]].[tT]"},
   };
   for (const auto& c : cases) EXPECT_EQ(DesktopChooserPattern(c.pattern), c.glob);
+}
+
+// The dialog's filter list, in the class library's form, is read name by
+// name up to its end, whether or not the caller closed it with "||".
+TEST(FileDialogFilters, AreReadToTheirEndWithOrWithoutTheirClosingBars) {
+  const struct {
+    const wchar_t* filter;
+    std::vector<std::wstring> names;
+  } cases[] = {
+      {L"Scenes (*.txt)|*.txt|All files (*.*)|*.*||", {L"Scenes (*.txt)", L"All files (*.*)"}},
+      {L"Scenes (*.txt)|*.txt|All files (*.*)|*.*", {L"Scenes (*.txt)", L"All files (*.*)"}},
+      {L"Scenes (*.txt)|*.txt", {L"Scenes (*.txt)"}},
+      {L"Scenes (*.txt)", {L"Scenes (*.txt)"}},
+  };
+  for (const auto& c : cases) {
+    CFileDialog dialog(TRUE, nullptr, nullptr, 0, c.filter, nullptr);
+    std::vector<std::wstring> names;
+    for (const wchar_t* p = dialog.m_ofn.lpstrFilter; p != nullptr && *p != 0;) {
+      names.emplace_back(p);
+      const wchar_t* patterns = p + std::wcslen(p) + 1;
+      if (*patterns == 0) break;
+      p = patterns + std::wcslen(patterns) + 1;
+    }
+    EXPECT_EQ(names, c.names);
+  }
 }
 
 }  // namespace
