@@ -610,12 +610,15 @@ TEST_F(ViewerOnDisplay, ThePanesShowTheirToolbarsIconsAndTheButtonsOfTheirComman
       EXPECT_NE(pane->SendMessage(WM_GETICON, ICON_SMALL, 0), 0) << p.toolbar;
       CTabbedPane* group = pane->GetParentTabbedPane();
       ASSERT_NE(group, nullptr) << p.toolbar;
-      RECT tab = group->GetTabRect(group->FindTab(pane));
-      tab.right = tab.left + 3 + ::GetSystemMetrics(SM_CXSMICON);
-      ::MapWindowPoints(group->GetTabWnd()->m_hWnd, nullptr, reinterpret_cast<POINT*>(&tab), 2);
-      ::OffsetRect(&tab, -outer.left, -outer.top);
-      // Drawn without it, the tab looks otherwise.
+      // Drawn without it, the tab looks otherwise. The tab is found where
+      // it is now: the group may lay its tabs out again meanwhile.
       const auto tabPixels = [&] {
+        RECT tab = group->GetTabRect(group->FindTab(pane));
+        tab.right = tab.left + 3 + ::GetSystemMetrics(SM_CXSMICON);
+        ::MapWindowPoints(group->GetTabWnd()->m_hWnd, nullptr, reinterpret_cast<POINT*>(&tab), 2);
+        RECT now{};
+        frame.GetWindowRect(&now);
+        ::OffsetRect(&tab, -now.left, -now.top);
         std::vector<COLORREF> pixels;
         for (int y = tab.top; y < tab.bottom; ++y)
           for (int x = tab.left; x < tab.right; ++x) pixels.push_back(GetDisplayedPixel(frame.m_hWnd, x, y));
