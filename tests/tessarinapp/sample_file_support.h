@@ -34,4 +34,12 @@ inline _TessorInfo* OpenSampleSession(const std::string& root) {
   return info;
 }
 
+// The name the program's save dialogs answer with while ChosenFile is the
+// file dialogs' hook (fileSetDialogHook).
+inline std::wstring g_chosen;
+inline bool ChosenFile(bool, CWnd*, CFileNameSpec& name, unsigned int, unsigned int, bool) {
+  name = CFileNameSpec(CXTString<wchar_t>(g_chosen.c_str()), 0);
+  return true;
+}
+
 }  // namespace apptest

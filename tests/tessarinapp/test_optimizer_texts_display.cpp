@@ -34,12 +34,8 @@
 
 namespace {
 
-// The file the save dialog answers with.
-std::wstring g_chosen;
-bool ChosenFile(bool, CWnd*, CFileNameSpec& name, unsigned int, unsigned int, bool) {
-  name = CFileNameSpec(CXTString<wchar_t>(g_chosen.c_str()), 0);
-  return true;
-}
+using apptest::ChosenFile;
+using apptest::g_chosen;
 
 // Every dialog box shown (the format's save settings) is taken as it is.
 class TakeEveryBox {

@@ -26,16 +26,13 @@
 #include "tessarincore/frontend/optimizer_window.h"
 #include "tessarincore/frontend/tessarin_library.h"
 #include "tests/platform/win32/window_test_support.h"
+#include "tests/tessarinapp/sample_file_support.h"
 #include "tests/tessarincore/frontend/frontend_test_support.h"
 
 namespace {
 
-// The file the save dialog answers with.
-std::wstring g_chosen;
-bool ChosenFile(bool, CWnd*, CFileNameSpec& name, unsigned int, unsigned int, bool) {
-  name = CFileNameSpec(CXTString<wchar_t>(g_chosen.c_str()), 0);
-  return true;
-}
+using apptest::ChosenFile;
+using apptest::g_chosen;
 
 // The check boxes a user can change and the sheet keeps between saves.
 constexpr UINT kKept[] = {IDC_EXPORT_GLOBAL_COORDINATES, IDC_EXPORT_DISCONNECT, IDC_EXPORT_MOVE_TEXTURES,
