@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -260,6 +261,381 @@ const CPairCosting::CKeptShape& CPairCosting::ShapeOf(int f, const int* c, const
   return e;
 }
 
+// A unit vector.
+struct CUnit {
+  double x, y, z;
+};
+
+// The faces of a hub, measured once per opening of the shapes for the
+// bounds of HubGrade. A face (P, a, b), P the hub, a and b its other
+// corners in the face's order, has the cross product N = (a - P) x (b - P);
+// moving P by e makes it N' = N + (b - a) x e, so that
+//   N . N' = |N|^2 + e . w,  w = N x (b - a),
+// is linear in e. A face keeps its orientation under the grading's float
+// measures when N . N' clears the measures' rounding (at most rho L^2 on
+// each cross product, L the longest side) by a wide margin, and keeps
+// enough compactness when, with |N'| >= N . N' / |N| and the sides' sum
+// S' = S - 2 e . m + 2 |e|^2 (m = (a - P) + (b - P)),
+//   (1 - k) + e . (w / |N|^2 + 2 k m / S) - 2 k |e|^2 / S > 0
+// for k a little above the grading's 0.2. Both are a few products per face
+// and move. Needles take the orientation of whichever face follows them
+// in the changed faces' order: when the hub's other faces lie in a narrow
+// cone of normals, a needle's turn is the same against each of them.
+struct CPairCosting::CHubFaces {
+  int point = -1;
+  uint32_t stamp = 0;
+  // The hub graded last under an opening before it was measured.
+  int asked = -1;
+  uint32_t askedStamp = 0;
+  bool usable = false;
+  double px = 0, py = 0, pz = 0;
+  // Faces bounded: N . N' - margin = turn0 + e . w - turn1 |e| - turn2 |e|^2,
+  // and the compactness test's left side = (1 - k) + e . q - shape2 |e|^2.
+  std::vector<int> face;
+  std::vector<double> turn0, turn1, turn2, wx, wy, wz, qx, qy, qz, shape2;
+  // No bounded face fails for a move shorter than this, whatever its
+  // direction.
+  double clear = 0;
+  // Faces too thin for the bounds, measured at every grading.
+  std::vector<int> measuredFaces;
+  std::vector<int> needles;
+  // Whether every needle's own normal lies in the cone (a needle may
+  // follow another).
+  bool needlesInCone = true;
+  // The cone of the other faces' normals (StandInNormal): axis and half
+  // angle.
+  double ux = 0, uy = 0, uz = 0, cone = 0;
+  std::vector<CUnit> normals, needleNormals;
+  // The angle between the axis and a unit vector.
+  double AngleTo(const CUnit& unit) const {
+    return std::acos(std::clamp(unit.x * ux + unit.y * uy + unit.z * uz, -1.0, 1.0));
+  }
+};
+
+namespace {
+
+// The rounding of the grading's cross products, relative to the square of
+// the triangle's longest side (four times the float differences' bound).
+constexpr double kCrossRounding = 1.0 / 524288.0;
+// The compactness ratio the bounds prove: the grading's 0.2 with room for
+// the measures' rounding (at most a twentieth of each area, as the turn
+// bound leaves it).
+constexpr double kShapeRatio = 0.225;
+// The margin of angle a needle's turn must clear against the cone.
+constexpr double kConeMargin = 1e-4;
+
+// The unit normal the turn test takes for a face standing in for a
+// needle: its ComputeTriangleNormal, the direction of its cross product
+// whether the test takes the products as they are or the unit normals.
+// False when it is not a finite vector.
+bool StandInNormal(const C3DTPoint<float>& p0, const C3DTPoint<float>& p1, const C3DTPoint<float>& p2,
+                   CUnit& unit) {
+  const C3DTVector<float> n = CPairCosting::ComputeTriangleNormal(p0, p1, p2);
+  unit = CUnit{n.x, n.y, n.z};
+  const double l = std::sqrt(unit.x * unit.x + unit.y * unit.y + unit.z * unit.z);
+  if (!std::isfinite(l) || !(l > 0.5)) return false;
+  unit.x /= l, unit.y /= l, unit.z /= l;
+  return true;
+}
+
+// The bounded faces' terms (CHubFaces), for ClearsAll.
+struct CHubBounds {
+  const double *turn0, *turn1, *turn2, *wx, *wy, *wz, *qx, *qy, *qz, *shape2;
+  size_t count;
+  // The single face i.
+  CHubBounds From(size_t i) const {
+    return {turn0 + i, turn1 + i, turn2 + i, wx + i, wy + i, wz + i, qx + i, qy + i, qz + i, shape2 + i, 1};
+  }
+};
+
+// Four lanes of doubles (two vector registers without AVX).
+typedef double CLanes __attribute__((vector_size(32)));
+typedef int64_t CLaneMask __attribute__((vector_size(32)));
+
+// Four doubles from p, aligned or not, into v.
+inline void LoadLanes(CLanes& v, const double* p) { std::memcpy(&v, p, sizeof v); }
+
+// Whether the bounds clear every face for the move e (length el, squared
+// e2), the compactness bound too when compact: a test that is not a number
+// fails. With or without AVX the lanes take the same operations in the
+// same order (products are not fused), so the answers are the same.
+__attribute__((target_clones("avx2", "default"))) bool ClearsAll(const CHubBounds& b, double ex, double ey,
+                                                               double ez, double el, double e2, bool compact) {
+  const size_t count = b.count;
+  size_t i = 0;
+  CLaneMask failed = {0, 0, 0, 0};
+  const CLanes zero = {0, 0, 0, 0};
+  for (; i + 4 <= count; i += 4) {
+    CLanes t0, t1, t2, wx, wy, wz;
+    LoadLanes(t0, b.turn0 + i), LoadLanes(t1, b.turn1 + i), LoadLanes(t2, b.turn2 + i);
+    LoadLanes(wx, b.wx + i), LoadLanes(wy, b.wy + i), LoadLanes(wz, b.wz + i);
+    const CLanes turn = t0 + ex * wx + ey * wy + ez * wz - t1 * el - t2 * e2;
+    failed |= ~(turn > zero);
+    if (compact) {
+      CLanes qx, qy, qz, s2;
+      LoadLanes(qx, b.qx + i), LoadLanes(qy, b.qy + i), LoadLanes(qz, b.qz + i), LoadLanes(s2, b.shape2 + i);
+      const CLanes shape = (1.0 - kShapeRatio) + ex * qx + ey * qy + ez * qz - s2 * e2;
+      failed |= ~(shape > zero);
+    }
+  }
+  bool sound = (failed[0] | failed[1] | failed[2] | failed[3]) == 0;
+  for (; i < count && sound; ++i) {
+    const double turn = b.turn0[i] + ex * b.wx[i] + ey * b.wy[i] + ez * b.wz[i] - b.turn1[i] * el - b.turn2[i] * e2;
+    const double shape = (1.0 - kShapeRatio) + ex * b.qx[i] + ey * b.qy[i] + ez * b.qz[i] - b.shape2[i] * e2;
+    sound = turn > 0.0 && (!compact || shape > 0.0);
+  }
+  return sound;
+}
+
+// The grade one changed face that is not a needle gives at the new
+// position, against its own current shape: 3 turned, 2 too much
+// compactness lost, else 1.
+unsigned int GradeOwnFace(const C3DTVector<float>& crossBefore, double orig, const C3DTPoint<float>* const current[3],
+                          const C3DTPoint<float>* const moved[3], bool flips, bool compact) {
+  const geometry_detail::TriangleMeasures shapeAfter = geometry_detail::Measure(*moved[0], *moved[1], *moved[2]);
+  if (flips && FacesAgainst(crossBefore, geometry_detail::CrossOf(shapeAfter), *current[0], *current[1], *current[2],
+                            *moved[0], *moved[1], *moved[2]))
+    return CONTRACTION_PRIORITY_REJECTED;
+  if (compact && orig > kNeedleCompactness && geometry_detail::CompacityOf(shapeAfter) / orig < 0.2)
+    return CONTRACTION_PRIORITY_POOR;
+  return CONTRACTION_PRIORITY_NORMAL;
+}
+
+}  // namespace
+
+CPairCosting::CPairCosting() = default;
+CPairCosting::~CPairCosting() = default;
+
+void CPairCosting::MeasureHub(CHubFaces& hub, const C3DFaceList& faces, const C3DExtPoint* p, int point) {
+  hub.point = point;
+  hub.stamp = m_shapeStamp;
+  hub.usable = false;
+  hub.face.clear(), hub.measuredFaces.clear(), hub.needles.clear(), hub.normals.clear(), hub.needleNormals.clear();
+  for (std::vector<double>* v : {&hub.turn0, &hub.turn1, &hub.turn2, &hub.wx, &hub.wy, &hub.wz, &hub.qx, &hub.qy,
+                                 &hub.qz, &hub.shape2})
+    v->clear();
+  int count = 0;
+  const int* list = faces.GetFacesConnectedToPoint(point, count);
+  const C3DTPoint<float>& P = p[point];
+  hub.px = P.x, hub.py = P.y, hub.pz = P.z;
+  double sx = 0, sy = 0, sz = 0;
+  hub.clear = INFINITY;
+  for (int i = 0; i < count; ++i) {
+    int n = 0;
+    const int* c = faces.GetIndexes(unsigned(list[i]), n);
+    if (c == nullptr || n != 3) return;
+    const int j = c[0] == point ? 0 : c[1] == point ? 1 : c[2] == point ? 2 : -1;
+    if (j < 0 || int(c[0] == point) + int(c[1] == point) + int(c[2] == point) != 1) return;
+    const CKeptShape& shape = ShapeOf(list[i], c, p);
+    CUnit unit;
+    if (!StandInNormal(p[c[0]], p[c[1]], p[c[2]], unit)) return;
+    if (shape.compactness < kNeedleCompactness) {
+      hub.needles.push_back(list[i]);
+      hub.needleNormals.push_back(unit);
+      continue;
+    }
+    hub.normals.push_back(unit);
+    sx += unit.x, sy += unit.y, sz += unit.z;
+    const C3DTPoint<float>& a = p[c[(j + 1) % 3]];
+    const C3DTPoint<float>& b = p[c[(j + 2) % 3]];
+    const double ax = double(a.x) - hub.px, ay = double(a.y) - hub.py, az = double(a.z) - hub.pz;
+    const double bx = double(b.x) - hub.px, by = double(b.y) - hub.py, bz = double(b.z) - hub.pz;
+    const double dx = bx - ax, dy = by - ay, dz = bz - az;
+    const double nx = ay * bz - az * by, ny = az * bx - ax * bz, nz = ax * by - ay * bx;
+    const double c2 = nx * nx + ny * ny + nz * nz, nN = std::sqrt(c2);
+    const double la2 = ax * ax + ay * ay + az * az, lb2 = bx * bx + by * by + bz * bz, ld2 = dx * dx + dy * dy + dz * dz;
+    const double L = std::sqrt(std::max({la2, lb2, ld2})), ab = std::sqrt(ld2);
+    const double rho = kCrossRounding * 20.0;
+    const double S = la2 + lb2 + ld2;
+    if (!(nN - rho * L * L > 1e-9) || !std::isfinite(S) || !std::isfinite(c2)) {
+      hub.measuredFaces.push_back(list[i]);
+      continue;
+    }
+    const double wx = ny * dz - nz * dy, wy = nz * dx - nx * dz, wz = nx * dy - ny * dx;
+    // The margin N . N' must clear: the after product's rounding (with
+    // room), the before product's against |N'| <= |N| + |b - a| |e|, the
+    // normalisation's 2e-7, and a floor that keeps N' clear of 0.
+    const double side = kCrossRounding * L * L + 2.5e-6 * nN;
+    hub.face.push_back(list[i]);
+    hub.turn0.push_back(c2 - (nN * rho * L * L + side * nN + 1e-9 * nN));
+    hub.turn1.push_back(nN * rho * 2.0 * L + side * ab);
+    hub.turn2.push_back(nN * rho);
+    hub.wx.push_back(wx), hub.wy.push_back(wy), hub.wz.push_back(wz);
+    const double mx = ax + bx, my = ay + by, mz = az + bz;
+    hub.qx.push_back(wx / c2 + 2.0 * kShapeRatio * mx / S);
+    hub.qy.push_back(wy / c2 + 2.0 * kShapeRatio * my / S);
+    hub.qz.push_back(wz / c2 + 2.0 * kShapeRatio * mz / S);
+    hub.shape2.push_back(2.0 * kShapeRatio / S);
+    // Both tests hold for every move shorter than the positive roots of
+    // their worst cases, turn0 - (|w| + turn1) |e| - turn2 |e|^2 and
+    // (1 - k) - |q| |e| - shape2 |e|^2.
+    const double t0 = hub.turn0.back(), t1 = std::sqrt(wx * wx + wy * wy + wz * wz) + hub.turn1.back();
+    const double q = std::sqrt(hub.qx.back() * hub.qx.back() + hub.qy.back() * hub.qy.back() +
+                               hub.qz.back() * hub.qz.back());
+    const double turnRoot = t0 > 0.0 ? 2.0 * t0 / (t1 + std::sqrt(t1 * t1 + 4.0 * t0 * hub.turn2.back())) : 0.0;
+    const double shapeRoot =
+        2.0 * (1.0 - kShapeRatio) / (q + std::sqrt(q * q + 4.0 * (1.0 - kShapeRatio) * hub.shape2.back()));
+    const double root = std::min(turnRoot, shapeRoot) * (1.0 - 1e-9);
+    hub.clear = std::min(hub.clear, std::isfinite(root) ? root : 0.0);
+  }
+  hub.usable = true;
+  // The cone's half angle over every face but the needles; a wide one
+  // decides no needle.
+  const double sl = std::sqrt(sx * sx + sy * sy + sz * sz);
+  hub.cone = INFINITY;
+  if (!(sl > 0.0)) return;
+  hub.ux = sx / sl, hub.uy = sy / sl, hub.uz = sz / sl;
+  hub.cone = 0.0;
+  for (const CUnit& unit : hub.normals) hub.cone = std::max(hub.cone, hub.AngleTo(unit));
+  if (!(hub.cone < 1.0)) hub.cone = INFINITY;
+  hub.needlesInCone = true;
+  for (const CUnit& unit : hub.needleNormals)
+    hub.needlesInCone = hub.needlesInCone && hub.AngleTo(unit) <= hub.cone;
+}
+
+unsigned int CPairCosting::HubGrade(const C3DFaceList& faces, const C3DExtPoint* p, int hubPoint, int hubFaces,
+                                    int other, const C3DTPoint<float>& position, bool compact) {
+  if (!boundHubs || !m_shapesOpen) return 0;
+  if (!m_hub) m_hub = std::make_unique<CHubFaces>();
+  CHubFaces& hub = *m_hub;
+  if (hub.point != hubPoint || hub.stamp != m_shapeStamp) {
+    // Measured at the hub's second grading of the opening: most choices
+    // that grade a hub once take that contraction.
+    if (hub.asked != hubPoint || hub.askedStamp != m_shapeStamp) {
+      hub.asked = hubPoint, hub.askedStamp = m_shapeStamp;
+      return 0;
+    }
+    MeasureHub(hub, faces, p, hubPoint);
+  }
+  if (!hub.usable) return 0;
+  int around = 0;
+  const int* list = faces.GetFacesConnectedToPoint(other, around);
+  // The walk's query would grow the helper's set: it must run, so that
+  // the set's size, and with it the order of later answers, stays what it
+  // would have been.
+  if (unsigned(hubFaces + around) >= faceHelper.GetSet().GetHashTableSize() / 2) return 0;
+  constexpr int kShared = 8;
+  int shared[kShared];
+  int sharedCount = 0;
+  const double ex = double(position.x) - hub.px, ey = double(position.y) - hub.py, ez = double(position.z) - hub.pz;
+  const double e2 = ex * ex + ey * ey + ez * ez, e = std::sqrt(e2);
+  if (!std::isfinite(e2)) return 0;
+  const bool flips = true;
+  // A needle's turn against every face that may follow it (moved: its
+  // corners after the move): 1 sound, 3 turned, 0 undecided. The turn
+  // test takes the product of the two normals as they are when the moved
+  // one is long enough, else the product of the unit normals of both, the
+  // moved one (1, 0, 0) when it is all but 0; the cone's faces are long
+  // enough for either.
+  auto needleGrade = [&](const C3DTPoint<float>* const moved[3]) {
+    C3DTVector<float> after = geometry_detail::CrossOf(geometry_detail::Measure(*moved[0], *moved[1], *moved[2]));
+    const double la = double(after.x) * after.x + double(after.y) * after.y + double(after.z) * after.z;
+    if (!std::isfinite(la)) return 0u;
+    if (!(la > 1e-20)) after = ComputeTriangleNormal(*moved[0], *moved[1], *moved[2]);
+    const double l = std::sqrt(double(after.x) * after.x + double(after.y) * after.y + double(after.z) * after.z);
+    if (!(l > 0.0) || !std::isfinite(l)) return 0u;
+    const double theta = hub.AngleTo(CUnit{after.x / l, after.y / l, after.z / l});
+    if (theta + hub.cone < M_PI / 2 - kConeMargin) return unsigned(CONTRACTION_PRIORITY_NORMAL);
+    if (theta - hub.cone > M_PI / 2 + kConeMargin) return unsigned(CONTRACTION_PRIORITY_REJECTED);
+    return 0u;
+  };
+  // Whether a face (corners c) that may follow a needle lies in the cone.
+  auto inCone = [&](const int* c) {
+    CUnit unit;
+    return StandInNormal(p[c[0]], p[c[1]], p[c[2]], unit) && hub.AngleTo(unit) <= hub.cone;
+  };
+  // The face after the move: its corners with the first that is one of
+  // the pair at the new position.
+  auto movedOf = [&](const int* c, const C3DTPoint<float>* current[3], const C3DTPoint<float>* moved[3]) {
+    bool done = false;
+    for (int k = 0; k < 3; ++k) {
+      current[k] = moved[k] = &p[c[k]];
+      if (!done && (c[k] == hubPoint || c[k] == other)) moved[k] = &position, done = true;
+    }
+  };
+  // The walk stops at the first changed face that turns over or loses too
+  // much compactness. When the faces measured and bounded show only one of
+  // the two, the grade does not depend on which face comes first. A needle
+  // never loses compactness; its turn is decided against the cone, sound
+  // when every face that may follow it has a normal of the cone.
+  bool faceTurned = false, needleTurned = false, poor = false, undecided = false, othersInCone = true;
+  auto graded = [&](unsigned int grade) {
+    faceTurned = faceTurned || grade == CONTRACTION_PRIORITY_REJECTED;
+    poor = poor || grade == CONTRACTION_PRIORITY_POOR;
+    return !(faceTurned && poor);
+  };
+  auto needleGraded = [&](const C3DTPoint<float>* const moved[3]) {
+    const unsigned int grade = needleGrade(moved);
+    undecided = undecided || grade == 0;
+    needleTurned = needleTurned || grade == CONTRACTION_PRIORITY_REJECTED;
+  };
+  int needles = 0;
+  bool needlesInCone = hub.needlesInCone;
+  // The other point's faces: those of both points leave, the others are
+  // measured.
+  for (int i = 0; i < around; ++i) {
+    int n = 0;
+    const int* c = faces.GetIndexes(unsigned(list[i]), n);
+    if (c == nullptr || n != 3) return 0;
+    if (c[0] == hubPoint || c[1] == hubPoint || c[2] == hubPoint) {
+      if (sharedCount == kShared) return 0;
+      shared[sharedCount++] = list[i];
+      continue;
+    }
+    const CKeptShape& shape = ShapeOf(list[i], c, p);
+    const C3DTPoint<float>*current[3], *moved[3];
+    movedOf(c, current, moved);
+    if (shape.compactness < kNeedleCompactness) {
+      ++needles;
+      needlesInCone = needlesInCone && inCone(c);
+      needleGraded(moved);
+      continue;
+    }
+    othersInCone = othersInCone && inCone(c);
+    if (!graded(GradeOwnFace(shape.cross, shape.compactness, current, moved, flips, compact))) return 0;
+  }
+  auto isShared = [&](int f) { return std::find(shared, shared + sharedCount, f) != shared + sharedCount; };
+  // A face of the hub the bounds do not clear is measured.
+  auto measureHubFace = [&](int f) {
+    if (isShared(f)) return true;
+    int n = 0;
+    const int* c = faces.GetIndexes(unsigned(f), n);
+    const CKeptShape& shape = ShapeOf(f, c, p);
+    const C3DTPoint<float>*current[3], *moved[3];
+    movedOf(c, current, moved);
+    return graded(GradeOwnFace(shape.cross, shape.compactness, current, moved, flips, compact));
+  };
+  // Most moves clear every bounded face, most of them by their length
+  // alone: the faces are looked at one by one only when some is not
+  // cleared.
+  const CHubBounds bounds{hub.turn0.data(), hub.turn1.data(), hub.turn2.data(), hub.wx.data(), hub.wy.data(),
+                          hub.wz.data(),    hub.qx.data(),    hub.qy.data(),    hub.qz.data(), hub.shape2.data(),
+                          hub.face.size()};
+  if (!(e < hub.clear) && !ClearsAll(bounds, ex, ey, ez, e, e2, compact))
+    for (size_t i = 0; i < bounds.count; ++i)
+      if (!ClearsAll(bounds.From(i), ex, ey, ez, e, e2, compact) && !measureHubFace(hub.face[i])) return 0;
+  for (const int f : hub.measuredFaces)
+    if (!measureHubFace(f)) return 0;
+  for (const int f : hub.needles) {
+    if (isShared(f)) continue;
+    ++needles;
+    // A face turned already decides, whatever the needles do.
+    if (faceTurned) continue;
+    int n = 0;
+    const int* c = faces.GetIndexes(unsigned(f), n);
+    const C3DTPoint<float>*current[3], *moved[3];
+    movedOf(c, current, moved);
+    needleGraded(moved);
+  }
+  const bool needlesSound = needles == 0 || (othersInCone && (needles < 2 || needlesInCone));
+  if (poor) {
+    const bool needlesKeep = needles == 0 || (needlesSound && !undecided && !needleTurned);
+    return !faceTurned && needlesKeep ? unsigned(CONTRACTION_PRIORITY_POOR) : 0u;
+  }
+  if (faceTurned || (needleTurned && needlesSound)) return CONTRACTION_PRIORITY_REJECTED;
+  return 0;
+}
+
 CONTRACTION_PRIORITY CPairCosting::VerifyPairQuality(const CPairCostContext& context, const CExtPointList& points,
                                                      const C3DFaceList& faces, int keptPoint, int removed,
                                                      const C3DTPoint<float>& position) {
@@ -268,7 +644,9 @@ CONTRACTION_PRIORITY CPairCosting::VerifyPairQuality(const CPairCostContext& con
   int keptFaces = 0;
   measured.complete = false;
   measured.flat.clear();
+  int removedFaces = 0;
   faces.GetFacesConnectedToPoint(keptPoint, keptFaces);
+  faces.GetFacesConnectedToPoint(removed, removedFaces);
   const C3DExtPoint* k = keptFaces >= kHubFaces ? points[keptPoint] : nullptr;
   const bool hubStays = k != nullptr && k->x == position.x && k->y == position.y && k->z == position.z;
   if (hubStays) {
@@ -285,6 +663,25 @@ CONTRACTION_PRIORITY CPairCosting::VerifyPairQuality(const CPairCostContext& con
     changed = m_moving.data();
     count = int(m_moving.size());
   } else {
+    // A point of many faces that moves: graded from its bounds first. It
+    // has more faces than the other point, so some face changes, and the
+    // box's test comes first as in the walk.
+    const bool keptHub = keptFaces >= kHubFaces && keptFaces > removedFaces;
+    const bool removedHub = !keptHub && removedFaces >= kHubFaces && removedFaces > keptFaces;
+    if ((keptHub || removedHub) && (context.mode & OPTIMIZE_PREVENT_FLIP) != 0) {
+      const C3DTPoint<float>& lo = context.qualityMin;
+      const C3DTPoint<float>& hi = context.qualityMax;
+      if (position.x < lo.x || position.y < lo.y || position.z < lo.z || position.x > hi.x || position.y > hi.y ||
+          position.z > hi.z)
+        return CONTRACTION_PRIORITY_REJECTED;
+      const unsigned int grade =
+          HubGrade(faces, points.GetFirst(), keptHub ? keptPoint : removed, keptHub ? keptFaces : removedFaces,
+                   keptHub ? removed : keptPoint, position, (context.mode & OPTIMIZE_COMPACT_FACES) != 0);
+      if (grade != 0) {
+        ++hubBoundsDecided;
+        return CONTRACTION_PRIORITY(grade);
+      }
+    }
     changed = faces.GetFacesConnectedToPoints(faceHelper, keptPoint, removed, CONNECT_EXCLUSIVE, count);
   }
   if (changed == nullptr || count == 0) return CONTRACTION_PRIORITY_NORMAL;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "3dqorl/geometry/face_graph.h"
@@ -120,6 +121,17 @@ class CPairCosting {
   CFaceGraphHelper faceHelper;
   // What the last VerifyPairQuality measured.
   CMeasuredMove measured;
+  // While the shapes are open, a contraction that moves a hub is first
+  // graded from bounds on the hub's faces (HubGrade); false grades
+  // every one by the walk of its changed faces, as tests compare.
+  bool boundHubs = true;
+  // How many gradings the hub's bounds decided.
+  unsigned long long hubBoundsDecided = 0;
+
+  CPairCosting();
+  ~CPairCosting();
+  CPairCosting(const CPairCosting&) = delete;
+  CPairCosting& operator=(const CPairCosting&) = delete;
 
  private:
   // The shape of a face before the contraction, measured while the shapes
@@ -134,6 +146,18 @@ class CPairCosting {
   // under the open stamp, else measured now.
   const CKeptShape& ShapeOf(int f, const int* c, const C3DExtPoint* p);
 
+  // The faces of a hub measured for the bounds, once per opening.
+  struct CHubFaces;
+  void MeasureHub(CHubFaces& hub, const C3DFaceList& faces, const C3DExtPoint* p, int point);
+  // The grade of moving hubPoint (hubFaces faces) to position in a
+  // contraction with other when it does not depend on the order of the
+  // changed faces (3 or 2), else 0 for the walk to decide: each face is
+  // cleared by the bounds or measured, and a needle's turn is decided
+  // against every face that could stand in for it.
+  unsigned int HubGrade(const C3DFaceList& faces, const C3DExtPoint* p, int hubPoint, int hubFaces, int other,
+                        const C3DTPoint<float>& position, bool compact);
+
+  std::unique_ptr<CHubFaces> m_hub;
   std::vector<int> m_moving;  // the faces that move when a hub stays
   // Kept shapes by face number modulo their count; empty until first used.
   std::vector<CKeptShape> m_shapes;

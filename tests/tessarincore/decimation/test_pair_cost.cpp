@@ -39,6 +39,24 @@ struct Pair {
   }
 };
 
+// The closed fan of triangles (0, i, i + 1) around point 0 over the rim
+// points xyz[1..], with its point graph.
+struct RimFan {
+  explicit RimFan(const std::vector<dectest::XYZ>& xyz)
+      : points(MakePoints(xyz)), faces(MakeFaces(Rim(xyz.size() - 1))) {
+    faces->InitPointToFaceGraph(&info);
+  }
+  ~RimFan() { faces->DeletePointToFaceGraph(); }
+  static dectest::Corners Rim(size_t count) {
+    dectest::Corners corners;
+    for (int i = 0; i < int(count); ++i) corners.push_back({0, 1 + i, 1 + (i + 1) % int(count)});
+    return corners;
+  }
+  dectest::ExtPointsPtr points;
+  dectest::FacesPtr faces;
+  CGeomInfo info{faces.get(), points.get()};
+};
+
 }  // namespace
 
 TEST(PairCost, MoveFactors) {
@@ -317,12 +335,9 @@ TEST(PairQuality, ShapesKeptBetweenGradingsGradeAsFreshMeasures) {
     xyz.push_back({float(r * std::cos(angle)), float(r * std::sin(angle)), 0.0f});
     angle += i % 10 == 9 ? -1e-7 : 2 * M_PI / (kRim - kRim / 10);
   }
-  dectest::Corners corners;
-  for (int i = 0; i < kRim; ++i) corners.push_back({0, 1 + i, 1 + (i + 1) % kRim});
-  auto points = MakePoints(xyz);
-  auto faces = MakeFaces(corners);
-  CGeomInfo info(faces.get(), points.get());
-  faces->InitPointToFaceGraph(&info);
+  RimFan fan(xyz);
+  auto& points = fan.points;
+  auto& faces = fan.faces;
   const CPairCostContext context = Context(OPTIMIZE_COMPACT_FACES | OPTIMIZE_PREVENT_FLIP);
   CPairCosting kept;
   int grades[4] = {};
@@ -350,5 +365,94 @@ TEST(PairQuality, ShapesKeptBetweenGradingsGradeAsFreshMeasures) {
   EXPECT_GT(grades[1], 0);
   EXPECT_GT(grades[2], 0);
   EXPECT_GT(grades[3], 0);
-  faces->DeletePointToFaceGraph();
+}
+
+TEST(PairQuality, HubsGradedFromBoundsGradeAsTheWalk) {
+  // Fans of 300 triangles around point 0: flat stars (rim radii 1 and 0.5
+  // in turn), a cone (the hub raised over a round rim), rims with noise out
+  // of their plane, and rims crowded with slivers; with needles a hair back along a ray (turned against their
+  // neighbours, graded by the next face's orientation) or a hair forward.
+  // The hub moves onto its rim points, between them, beyond them and by
+  // random steps, kept or removed, with and without the compactness test.
+  // A costing that grades hubs from its bounds answers every one as the
+  // walk of the changed faces does, and its bounds decide many of them.
+  constexpr int kRim = 300;
+  struct Shape {
+    const char* name;
+    float height;    // of the hub above the rim
+    float noise;     // of the rim out of its plane
+    double needles;  // the needles' step: -1e-7 back, 1e-7 forward, 0 none
+    int needleCount;
+    bool slivers;  // most steps a fortieth of the even step
+    bool round;    // a rim of radius 1, else radii 1 and 0.5 in turn
+    bool decides;  // whether the bounds decide many gradings
+  };
+  const Shape shapes[] = {
+      {"flat star, a needle turned back", 0.0f, 0.0f, -1e-7, 1, false, false, true},
+      {"flat star, two needles", 0.0f, 0.0f, 1e-7, 2, false, false, true},
+      // A needle may stand in for the other: the walk decides.
+      {"flat star, two needles turned back", 0.0f, 0.0f, -1e-7, 2, false, false, false},
+      {"cone, a needle turned back", 0.3f, 0.0f, -1e-7, 1, false, true, true},
+      {"noisy star, a needle", 0.0f, 0.002f, 1e-7, 1, false, false, false},
+      {"slivers", 0.0f, 0.0f, 0.0, 0, true, false, true},
+  };
+  unsigned int seed = 12345;
+  auto random = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return float((seed >> 8) & 0xffff) / 65535.0f;
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    std::vector<dectest::XYZ> xyz = {{0, 0, shape.height}};
+    double angle = 0.0;
+    const double even = 2 * M_PI / (kRim - shape.needleCount);
+    for (int i = 0; i < kRim; ++i) {
+      const double r = i % 2 == 0 || shape.round ? 1.0 : 0.5;
+      xyz.push_back({float(r * std::cos(angle)), float(r * std::sin(angle)), shape.noise * (random() - 0.5f)});
+      if (i == 100 || (shape.needleCount == 2 && i == 200))
+        angle += shape.needles;
+      else if (shape.slivers)
+        angle += i % 20 == 0 ? even * 20 * (1 - 19.0 / 40) : even / 40;
+      else
+        angle += even;
+    }
+    RimFan fan(xyz);
+    auto& points = fan.points;
+    auto& faces = fan.faces;
+    for (const unsigned long long mode :
+         {OPTIMIZE_COMPACT_FACES | OPTIMIZE_PREVENT_FLIP, (unsigned long long)OPTIMIZE_PREVENT_FLIP}) {
+      const CPairCostContext context = Context(mode);
+      CPairCosting bounded, walked;
+      walked.boundHubs = false;
+      bounded.OpenShapes(), walked.OpenShapes();
+      int grades[4] = {};
+      const P& hub = *(*points)[0];
+      for (int x = 1; x <= kRim; ++x) {
+        const P& at = *(*points)[x];
+        const P& next = *(*points)[x % kRim + 1];
+        const float t = random() * 2.0f - 0.5f;
+        const P positions[] = {at,
+                               P(0.5f * (at.x + next.x), 0.5f * (at.y + next.y), 0.5f * (at.z + next.z)),
+                               P(hub.x + 1.2f * (at.x - hub.x), hub.y + 1.2f * (at.y - hub.y), at.z),
+                               P(hub.x + t * (at.x - hub.x), hub.y + t * (at.y - hub.y), hub.z + t * (at.z - hub.z)),
+                               P(hub.x + 0.05f * (random() - 0.5f), hub.y + 0.05f * (random() - 0.5f), hub.z),
+                               hub};
+        for (const P& position : positions) {
+          for (const auto& [k, r] : {std::pair{0, x}, std::pair{x, 0}}) {
+            const int expected = walked.VerifyPairQuality(context, *points, *faces, k, r, position);
+            ASSERT_EQ(bounded.VerifyPairQuality(context, *points, *faces, k, r, position), expected)
+                << "kept " << k << " removed " << r << " at " << position.x << " " << position.y << " " << position.z;
+            ASSERT_EQ(bounded.measured.complete, walked.measured.complete);
+            ++grades[expected];
+          }
+        }
+      }
+      EXPECT_GT(grades[3], 0);
+      EXPECT_GT(grades[1], 0);
+      EXPECT_EQ(walked.hubBoundsDecided, 0u);
+      if (shape.decides) {
+        EXPECT_GT(bounded.hubBoundsDecided, 500u);
+      }
+    }
+  }
 }
