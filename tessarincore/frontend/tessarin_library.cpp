@@ -1,10 +1,15 @@
 // Start-up and shut-down of the engine library and its crash-handler set-up.
 #include "tessarincore/frontend/tessarin_library.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "platform/win32/message_queue.h"
@@ -61,6 +66,49 @@ bool CachedCrashFileExists() {
   return ::stat(g_crashPath, &st) == 0;
 }
 
+// Runs of the program side by side share the profile, and with it
+// "CurrentOptimizedFile": a name found there at start-up may be another
+// run's file in progress, not one a crashed run left. A run that names a
+// file holds a shared lock on this file until it clears the name; the
+// system drops the lock when the run ends, crashed or not. At start-up the
+// name is a crashed run's only when the lock is free.
+std::string BusyLockPath() {
+  const std::string folder = xHostPath(GetUserApplicationDataPath(nullptr));
+  if (folder.empty()) return {};
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  return (std::filesystem::path(folder) / "CurrentOptimizedFile.lock").string();
+}
+
+int OpenBusyLock() {
+  const std::string path = BusyLockPath();
+  return path.empty() ? -1 : ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+}
+
+bool Lock(int fd, int operation) {
+  while (::flock(fd, operation) != 0)
+    if (errno != EINTR) return false;
+  return true;
+}
+
+// The lock this run holds while it names a file; -1 when it names none.
+int g_busyLock = -1;
+
+void HoldBusyLock(bool busy) {
+  if (busy == (g_busyLock >= 0)) return;
+  if (!busy) {
+    ::close(g_busyLock);  // drops the lock
+    g_busyLock = -1;
+    return;
+  }
+  const int fd = OpenBusyLock();
+  if (fd < 0) return;
+  if (Lock(fd, LOCK_SH))
+    g_busyLock = fd;
+  else
+    ::close(fd);
+}
+
 CXTString<wchar_t> ReadCurrentFile() {
   const CApplicationProfile* profile = GetApplicationProfile();
   return profile != nullptr ? profile->GetProfileString(kSettingsSection, kCurrentFileEntry, L"")
@@ -113,22 +161,39 @@ void SetupTessorCrashHandler(bool install) {
     return;
   }
   CrashInstall(&TessorCrashCallback, nullptr, nullptr, kCrashFlagsDebug);
+  // An installation starts with no file of its own. Held alone, the lock
+  // keeps other runs from naming a file while the name found is reported
+  // and cleared; when another run holds it, the name may be that run's.
+  // Without a lock file the name is taken as left, as it always was.
+  HoldBusyLock(false);
+  const int idle = OpenBusyLock();
+  if (idle >= 0 && !Lock(idle, LOCK_EX | LOCK_NB)) {
+    ::close(idle);
+    CacheCrashPath(CXTString<wchar_t>());
+    return;
+  }
   const CXTString<wchar_t> left = ReadCurrentFile();
   CacheCrashPath(left);
-  if (left.IsEmpty() || !fileExists(left) || CrashGetHandler() == nullptr) return;
-  CXStringArrayW files;
-  files.Add(left);
-  TessorGenerateFilesErrorReport(files);
-  TessorSetCurrentOptimizedFile(CXTString<wchar_t>());
+  if (!left.IsEmpty() && fileExists(left) && CrashGetHandler() != nullptr) {
+    CXStringArrayW files;
+    files.Add(left);
+    TessorGenerateFilesErrorReport(files);
+    TessorSetCurrentOptimizedFile(CXTString<wchar_t>());
+  }
+  if (idle >= 0) ::close(idle);
 }
 
 void TessorSetCurrentOptimizedFile(const CXTString<wchar_t>& path) {
   CacheCrashPath(path);
+  // The lock is held before a name is written and dropped after it is
+  // cleared: a run starting meanwhile never takes the name for a crash's.
+  if (!path.IsEmpty()) HoldBusyLock(true);
   // Each write of the profile puts the whole file back safely on the disk:
   // a value it holds already is not written again (a file's own empty
   // value before the batch's, the same file twice).
   if (CApplicationProfile* profile = GetApplicationProfile())
     if (ReadCurrentFile() != path) profile->WriteProfileString(kSettingsSection, kCurrentFileEntry, path);
+  if (path.IsEmpty()) HoldBusyLock(false);
 }
 
 CXTString<wchar_t> TessorGetCurrentOptimizedFile() { return ReadCurrentFile(); }

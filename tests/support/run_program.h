@@ -2,6 +2,7 @@
 // environment less DISPLAY, standard output and error read back.
 #pragma once
 
+#include <atomic>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -44,8 +45,12 @@ struct RunAs {
 };
 
 inline ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args, const RunAs& how = {}) {
-  const std::string base =
-      (std::filesystem::temp_directory_path() / ("program_" + std::to_string(getpid()) + "_")).string();
+  // Runs may nest (one started while another runs): each has files of its
+  // own.
+  static std::atomic<unsigned> runs{0};
+  const std::string base = (std::filesystem::temp_directory_path() /
+                            ("program_" + std::to_string(getpid()) + "_" + std::to_string(runs++) + "_"))
+                               .string();
   const std::string outPath = base + "out", errPath = base + "err";
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));

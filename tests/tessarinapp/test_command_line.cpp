@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <regex>
 
@@ -39,6 +40,7 @@
 #include "tests/support/obj_grid_support.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scoped_variable.h"
+#include "tests/support/wait_support.h"
 
 
 namespace fs = std::filesystem;
@@ -649,6 +651,56 @@ TEST_F(CommandLine, TheProgramsFoldersCarryNoWindowsProgramName) {
   for (const auto& entry : fs::recursive_directory_iterator(m_dir / "home"))
     EXPECT_EQ(entry.path().string().find(".exe"), std::string::npos) << entry.path();
   EXPECT_EQ((run.out + run.err).find(".exe"), std::string::npos);
+}
+
+// Runs side by side share the profile, which names the file a run works on
+// so that the next start can report it after a crash. A run started while
+// another works on a file does not take that file for a crashed run's (nor
+// copy it into a report); a run killed in the middle of its file leaves it,
+// and the next start reports it.
+TEST_F(CommandLine, AFileInProgressInAnotherRunIsNoCrashedRunsFile) {
+  fs::create_directories(m_dir / "in");
+  fs::create_directories(m_dir / "home");
+  WriteGrid(m_dir / "in" / "busy.obj", 256);
+  const std::string home = (m_dir / "home").string(), busy = (m_dir / "in" / "busy.obj").string();
+  RunAs as;
+  as.environment = {"HOME=" + home, "XDG_CONFIG_HOME=" + home, "XDG_DATA_HOME=" + home, "TESSARIN_COMMON_DIR=" + home};
+  const auto reports = [&] {
+    int n = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(home))
+      n += entry.path().filename().string().rfind("FileReport", 0) == 0 ? 1 : 0;
+    return n;
+  };
+  // The profile is kept in UTF-16; the test's paths are ASCII.
+  const auto named = [&] {
+    std::string text = testsupport::ReadAll(fs::path(home) / "Kelvane" / "user.reg");
+    std::erase(text, '\0');
+    return text.find("\"CurrentOptimizedFile\"=\"" + busy + "\"") != std::string::npos;
+  };
+  // A start that reduces nothing: it installs the crash handler, which
+  // reports what a crashed run left.
+  const auto start = [&] { return RunProgram({"-version"}, as); };
+  RunAs first = as;
+  bool held = false;
+  first.whileRunning = [&](pid_t pid) {
+    // Stopped while the profile names its file, the first run holds it.
+    held = WaitFor([&] { return named(); });
+    kill(pid, SIGSTOP);
+    held = held && named();
+    if (held) {
+      const ProgramRun second = start();
+      EXPECT_EQ(second.status, 0) << second.out << second.err;
+      EXPECT_EQ(reports(), 0);
+      EXPECT_TRUE(named());
+    }
+    kill(pid, SIGKILL);
+  };
+  RunProgram({"-input-files", busy, "-output-dir", (m_dir / "first").string(), "-level1", "99", "-noui"}, first);
+  ASSERT_TRUE(held) << "the first run never named its file";
+  const ProgramRun third = start();
+  EXPECT_EQ(third.status, 0) << third.out << third.err;
+  EXPECT_EQ(reports(), 1);
+  EXPECT_FALSE(named());
 }
 
 // The README's main job: the sample generator and the batch count the scene
