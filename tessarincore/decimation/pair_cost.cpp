@@ -636,6 +636,25 @@ unsigned int CPairCosting::HubGrade(const C3DFaceList& faces, const C3DExtPoint*
   return 0;
 }
 
+unsigned int CPairCosting::GradeMovedHub(const CPairCostContext& context, const C3DFaceList& faces,
+                                         const C3DExtPoint* p, int kept, int keptFaces, int removed, int removedFaces,
+                                         const C3DTPoint<float>& position) {
+  // The hub has more faces than the other point, so some face changes, and
+  // the box's test comes first as in the walk.
+  const bool keptHub = keptFaces >= kHubFaces && keptFaces > removedFaces;
+  const bool removedHub = !keptHub && removedFaces >= kHubFaces && removedFaces > keptFaces;
+  if (!keptHub && !removedHub) return 0;
+  const C3DTPoint<float>& lo = context.qualityMin;
+  const C3DTPoint<float>& hi = context.qualityMax;
+  if (position.x < lo.x || position.y < lo.y || position.z < lo.z || position.x > hi.x || position.y > hi.y ||
+      position.z > hi.z)
+    return CONTRACTION_PRIORITY_REJECTED;
+  const unsigned int grade = HubGrade(faces, p, keptHub ? kept : removed, keptHub ? keptFaces : removedFaces,
+                                      keptHub ? removed : kept, position, (context.mode & OPTIMIZE_COMPACT_FACES) != 0);
+  if (grade != 0) ++hubBoundsDecided;
+  return grade;
+}
+
 CONTRACTION_PRIORITY CPairCosting::VerifyPairQuality(const CPairCostContext& context, const CExtPointList& points,
                                                      const C3DFaceList& faces, int keptPoint, int removed,
                                                      const C3DTPoint<float>& position) {
@@ -663,24 +682,12 @@ CONTRACTION_PRIORITY CPairCosting::VerifyPairQuality(const CPairCostContext& con
     changed = m_moving.data();
     count = int(m_moving.size());
   } else {
-    // A point of many faces that moves: graded from its bounds first. It
-    // has more faces than the other point, so some face changes, and the
-    // box's test comes first as in the walk.
-    const bool keptHub = keptFaces >= kHubFaces && keptFaces > removedFaces;
-    const bool removedHub = !keptHub && removedFaces >= kHubFaces && removedFaces > keptFaces;
-    if ((keptHub || removedHub) && (context.mode & OPTIMIZE_PREVENT_FLIP) != 0) {
-      const C3DTPoint<float>& lo = context.qualityMin;
-      const C3DTPoint<float>& hi = context.qualityMax;
-      if (position.x < lo.x || position.y < lo.y || position.z < lo.z || position.x > hi.x || position.y > hi.y ||
-          position.z > hi.z)
-        return CONTRACTION_PRIORITY_REJECTED;
-      const unsigned int grade =
-          HubGrade(faces, points.GetFirst(), keptHub ? keptPoint : removed, keptHub ? keptFaces : removedFaces,
-                   keptHub ? removed : keptPoint, position, (context.mode & OPTIMIZE_COMPACT_FACES) != 0);
-      if (grade != 0) {
-        ++hubBoundsDecided;
-        return CONTRACTION_PRIORITY(grade);
-      }
+    // A point of many faces that moves: graded from its bounds first.
+    if ((keptFaces >= kHubFaces || removedFaces >= kHubFaces) && (context.mode & OPTIMIZE_PREVENT_FLIP) != 0)
+        [[unlikely]] {
+      const unsigned int grade = GradeMovedHub(context, faces, points.GetFirst(), keptPoint, keptFaces, removed,
+                                               removedFaces, position);
+      if (grade != 0) return CONTRACTION_PRIORITY(grade);
     }
     changed = faces.GetFacesConnectedToPoints(faceHelper, keptPoint, removed, CONNECT_EXCLUSIVE, count);
   }

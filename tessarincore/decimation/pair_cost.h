@@ -156,6 +156,11 @@ class CPairCosting {
   // against every face that could stand in for it.
   unsigned int HubGrade(const C3DFaceList& faces, const C3DExtPoint* p, int hubPoint, int hubFaces, int other,
                         const C3DTPoint<float>& position, bool compact);
+  // HubGrade for a contraction in which kept or removed is a hub that
+  // moves (the box's test first); 0 when the walk must grade.
+  [[gnu::noinline]] unsigned int GradeMovedHub(const CPairCostContext& context, const C3DFaceList& faces,
+                                               const C3DExtPoint* p, int kept, int keptFaces, int removed,
+                                               int removedFaces, const C3DTPoint<float>& position);
 
   std::unique_ptr<CHubFaces> m_hub;
   std::vector<int> m_moving;  // the faces that move when a hub stays
