@@ -33,24 +33,34 @@ CCostIndex::~CCostIndex() {
 }
 
 void CostHeap::Allocate(Tier& tier, unsigned int capacity, bool keep) {
-  // The children of position p start at slot 4 p - 2, 64 p - 32 bytes in:
-  // the slots start half a line past a line's start.
+  // The children of position p start at slot 4 p - 2: 32 p - 16 bytes into
+  // the keys, 16 p - 8 into the record numbers. The keys start 16 bytes
+  // past a line's start and the record numbers 40, so that both groups of
+  // children lie within a line and the sixteen grandchildren (from slot
+  // 16 p - 10) start a line.
   constexpr size_t kLine = 64;
-  static_assert(kArity * sizeof(Slot) == kLine);
-  void* block = xAllocateBlock((size_t(capacity) + 1) * sizeof(Slot) + kLine);
-  const uintptr_t at = reinterpret_cast<uintptr_t>(block);
-  const uintptr_t start = (at + kLine - 1) / kLine * kLine + kLine / 2;
-  Slot* slots = reinterpret_cast<Slot*>(start - (start - kLine >= at ? kLine : 0));
+  static_assert(kArity * sizeof(uint64_t) == kLine / 2 && kArity * kArity * sizeof(uint32_t) == kLine);
+  const size_t slots = size_t(capacity) + 1;
+  constexpr size_t kKeysAt = 16, kRecordsAt = 40;
+  const size_t keyBytes = (kKeysAt + slots * sizeof(uint64_t) + kLine - 1) / kLine * kLine;
+  void* block = xAllocateBlock(kLine + keyBytes + kRecordsAt + slots * sizeof(uint32_t));
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kLine - 1) / kLine * kLine;
+  uint64_t* keys = reinterpret_cast<uint64_t*>(start + kKeysAt);
+  uint32_t* records = reinterpret_cast<uint32_t*>(start + keyBytes + kRecordsAt);
   const unsigned int count = keep ? tier.count : 0;
-  if (keep && tier.slots != nullptr) std::memcpy(slots, tier.slots, (size_t(count) + 1) * sizeof(Slot));
+  if (keep && tier.keys != nullptr) {
+    std::memcpy(keys, tier.keys, (size_t(count) + 1) * sizeof(uint64_t));
+    std::memcpy(records, tier.records, (size_t(count) + 1) * sizeof(uint32_t));
+  }
   Release(tier);
-  tier.block = block, tier.slots = slots, tier.room = capacity, tier.count = count;
+  tier.block = block, tier.keys = keys, tier.records = records, tier.room = capacity, tier.count = count;
 }
 
 void CostHeap::Release(Tier& tier) {
   xFreeBlock(tier.block);
   tier.block = nullptr;
-  tier.slots = nullptr;
+  tier.keys = nullptr;
+  tier.records = nullptr;
   tier.count = tier.room = 0;
 }
 
@@ -68,16 +78,18 @@ void CostHeap::Init(const CContractionCost& sentinel, unsigned int capacity) {
   m_sentinel.heapSlot = 0;
   // Slot 0 is never compared (a move up stops at position 1); it carries
   // the sentinel's keys and no record number.
-  m_main.slots[0] = SlotOf(&m_sentinel);
-  m_main.slots[0].record = 0xFFFFFFFFu;
+  m_main.keys[0] = KeyOf(m_sentinel);
+  m_main.records[0] = 0xFFFFFFFFu;
 }
 
 void CostHeap::Build(unsigned int count) {
   assert(Count() == 0 && count <= m_capacity);
-  Slot* slots = m_main.slots;
+  uint64_t* keys = m_main.keys;
+  uint32_t* records = m_main.records;
   ForSlotBlocks(count, [&](unsigned int from, unsigned int to) {
     for (unsigned int i = from; i < to; ++i) {
-      slots[i + 1] = SlotOf(m_records + i);
+      keys[i + 1] = KeyOf(m_records[i]);
+      records[i + 1] = i;
       m_records[i].heapSlot = i + 1;
     }
   });
@@ -94,7 +106,7 @@ void CostHeap::Build(unsigned int count) {
     const unsigned int from = starts[level];
     const unsigned int to = level + 1 < levels ? starts[level + 1] - 1 : last;
     ForSlotBlocks(to - from + 1, [&](unsigned int begin, unsigned int end) {
-      for (unsigned int i = end; i-- > begin;) SiftDown(m_main, from + i, slots[from + i]);
+      for (unsigned int i = end; i-- > begin;) SiftDown(m_main, from + i, m_main.At(from + i));
     });
   }
 }
@@ -104,8 +116,9 @@ void CostHeap::Build(unsigned int count) {
 [[gnu::always_inline]] inline unsigned int CostHeap::SiftUp(Tier& tier, unsigned int position, const Slot& slot) {
   while (position > 1) {
     const unsigned int parent = Parent(position);
-    if (!Before(slot, tier.slots[parent])) break;
-    Place(tier, position, tier.slots[parent]);
+    const Slot above = tier.At(parent);
+    if (!Before(slot, above)) break;
+    Place(tier, position, above);
     position = parent;
   }
   return position;
@@ -136,8 +149,8 @@ unsigned int CostHeap::PushAside(CContractionCost* record) {
 void CostHeap::Pop(CContractionCost*& out) {
   assert(Count() >= 1);
   Tier& tier = const_cast<Tier&>(*First());
-  out = m_records + tier.slots[1].record;
-  const Slot last = tier.slots[tier.count--];
+  out = m_records + tier.records[1];
+  const Slot last = tier.At(tier.count--);
   if (tier.count != 0) SiftDown(tier, 1, last);
   out->heapSlot = 0;
 }
@@ -146,8 +159,8 @@ void CostHeap::Remove(unsigned int position) {
   Tier& tier = TierOf(position);
   position &= ~kAside;
   assert(position >= 1 && position <= tier.count);
-  CContractionCost* removed = m_records + tier.slots[position].record;
-  const Slot last = tier.slots[tier.count--];
+  CContractionCost* removed = m_records + tier.records[position];
+  const Slot last = tier.At(tier.count--);
   if (position <= tier.count) Settle(tier, position, last);
   removed->heapSlot = 0;
 }
@@ -156,7 +169,7 @@ void CostHeap::Update(unsigned int from) {
   Tier& tier = TierOf(from);
   from &= ~kAside;
   assert(from >= 1 && from <= tier.count);
-  Settle(tier, from, SlotOf(m_records + tier.slots[from].record));
+  Settle(tier, from, SlotOf(m_records + tier.records[from]));
 }
 
 [[gnu::always_inline]] inline void CostHeap::Settle(Tier& tier, unsigned int position, const Slot& slot) {
@@ -170,37 +183,40 @@ void CostHeap::Update(unsigned int from) {
 void CostHeap::SiftDown(unsigned int position) {
   Tier& tier = TierOf(position);
   position &= ~kAside;
-  if (position >= 1 && position <= tier.count) SiftDown(tier, position, tier.slots[position]);
+  if (position >= 1 && position <= tier.count) SiftDown(tier, position, tier.At(position));
 }
 
 void CostHeap::SiftDown(Tier& tier, unsigned int position, Slot slot) {
-  Slot* const slots = tier.slots;
+  const uint64_t* const keys = tier.keys;
+  const uint32_t* const records = tier.records;
   const unsigned int count = tier.count;
-  const uint64_t key = Key(slot);
+  const uint64_t key = slot.key;
   for (;;) {
     const uint64_t child = FirstChild(position);
     if (child > count) break;
-    // The sixteen grandchildren, on four lines side by side, are asked for
-    // while the children are compared.
+    // The sixteen grandchildren's keys (two lines) and record numbers (one)
+    // are asked for while the children are compared.
     const uint64_t grand = FirstChild(child);
     if (grand <= count) {
-      const char* g = reinterpret_cast<const char*>(&slots[grand]);
-      for (unsigned int line = 0; line < kArity * kArity * sizeof(Slot); line += 64) __builtin_prefetch(g + line);
+      const char* g = reinterpret_cast<const char*>(&keys[grand]);
+      __builtin_prefetch(g);
+      __builtin_prefetch(g + 64);
+      __builtin_prefetch(&records[grand]);
     }
     unsigned int best = unsigned(child);
-    uint64_t bestKey = Key(slots[child]);
+    uint64_t bestKey = keys[child];
     const unsigned int end = child + kArity - 1 <= count ? unsigned(child) + kArity - 1 : count;
     for (unsigned int c = best + 1; c <= end; ++c) {
       // The smaller key is chosen without a branch; equal keys compare
-      // the second points.
-      const uint64_t k = Key(slots[c]);
+      // the records' points.
+      const uint64_t k = keys[c];
       bool before = k < bestKey;
-      if (__builtin_expect(k == bestKey, 0)) before = TieBefore(slots[c], slots[best]);
+      if (__builtin_expect(k == bestKey, 0)) before = TieBefore(tier.At(c), tier.At(best));
       best = before ? c : best;
       bestKey = before ? k : bestKey;
     }
-    if (bestKey > key || (bestKey == key && !TieBefore(slots[best], slot))) break;
-    Place(tier, position, slots[best]);
+    if (bestKey > key || (bestKey == key && !TieBefore(tier.At(best), slot))) break;
+    Place(tier, position, Slot{bestKey, records[best]});
     position = best;
   }
   Place(tier, position, slot);
@@ -208,10 +224,10 @@ void CostHeap::SiftDown(Tier& tier, unsigned int position, Slot slot) {
 
 bool CostHeap::IsConsistent(const Tier& tier) const {
   for (unsigned int i = 1; i <= tier.count; ++i) {
-    const Slot& s = tier.slots[i];
+    const Slot s = tier.At(i);
     const CContractionCost& r = m_records[s.record];
-    if (r.heapSlot != (tier.mark | i) || Key(s) != KeyOf(r)) return false;
-    if (i > 1 && Before(s, tier.slots[Parent(i)])) return false;
+    if (r.heapSlot != (tier.mark | i) || s.key != KeyOf(r)) return false;
+    if (i > 1 && Before(s, tier.At(Parent(i)))) return false;
   }
   return true;
 }

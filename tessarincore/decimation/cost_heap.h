@@ -2,11 +2,13 @@
 // cost record numbers, in which every record knows the position of the
 // slot that holds it; and CCostIndex, the hash index that finds a record by
 // its edge. Each heap slot also carries its record's ordering keys packed
-// into one 64-bit number and its second point, so that sifting compares
-// slots without reaching the records (but for point indices too large for
-// the key). The four children of a slot lie side by side on one cache
-// line, so a move down touches half as many levels (and lines) as in a
-// binary heap.
+// into one 64-bit number, so that sifting compares slots without reaching
+// the records (but for two keys alike, which only the second points of the
+// records tell apart, and for point indices too large for the key). The
+// keys and the record numbers lie in two arrays (12 bytes a slot), each
+// placed so that the four children of a slot share one cache line and the
+// sixteen grandchildren fill whole lines: a move down touches half as many
+// levels as in a binary heap, and a level's keys half a line.
 //
 // Records are ordered by priority class, cost, generation, placement kind,
 // first and second point index: a strict total order over distinct edges,
@@ -72,8 +74,9 @@ class CostHeap {
   void Prefetch(unsigned int position) const {
     const Tier& t = TierOf(position);
     const unsigned int at = position & ~kAside;
-    __builtin_prefetch(&t.slots[at]);
-    __builtin_prefetch(&t.slots[Parent(at)]);
+    __builtin_prefetch(&t.keys[at]);
+    __builtin_prefetch(&t.records[at]);
+    __builtin_prefetch(&t.keys[Parent(at)]);
   }
   // The record held at position has a new cost or new flags or points:
   // its slot takes the new keys and the record moves up or down to its
@@ -91,12 +94,12 @@ class CostHeap {
   // The first record, null when empty.
   CContractionCost* Top() const {
     const Tier* t = First();
-    return t != nullptr ? m_records + t->slots[1].record : nullptr;
+    return t != nullptr ? m_records + t->records[1] : nullptr;
   }
   // The record held at position: 1 .. the main heap's count, or kAside
   // with 1 .. AsideCount.
   CContractionCost* At(unsigned int position) const {
-    return m_records + TierOf(position).slots[position & ~kAside].record;
+    return m_records + TierOf(position).records[position & ~kAside];
   }
   // The position of the n-th held record, n from 0 to Count - 1: the main
   // heap's, then the small heap's.
@@ -125,14 +128,12 @@ class CostHeap {
   void Free();
 
  private:
-  // One place of the heap (16 bytes): the record's ordering keys, its
-  // second point and its number.
+  // One place of the heap as sifting carries it: the record's ordering
+  // keys and its number (held in the tier's two arrays).
   struct Slot {
-    uint32_t key[2];  // the 64-bit key, low half first
-    int32_t second;
+    uint64_t key;
     uint32_t record;
   };
-  static_assert(sizeof(Slot) == 16);
 
   // The keys in one number: priority class (2 bits), the cost's bits made
   // to order as integers (32), generation (3), placement kind (3) and the
@@ -152,19 +153,16 @@ class CostHeap {
     if (x.first != y.first) return x.first < y.first;
     return x.second < y.second;
   }
-  static uint64_t Key(const Slot& s) {
-    uint64_t k;
-    std::memcpy(&k, s.key, sizeof k);
-    return k;
-  }
-  // One heap: slots from position 1, the count held, and the mark its
-  // positions carry.
+  // One heap: keys and record numbers from position 1, the count held, and
+  // the mark its positions carry.
   struct Tier {
-    Slot* slots = nullptr;
+    uint64_t* keys = nullptr;
+    uint32_t* records = nullptr;
     unsigned int count = 0;
     uint32_t mark = 0;
-    void* block = nullptr;  // the allocation slots lie in
+    void* block = nullptr;  // the allocation both arrays lie in
     unsigned int room = 0;  // the records the slots can hold
+    Slot At(unsigned int position) const { return Slot{keys[position], records[position]}; }
   };
   // Slots for capacity records in the tier, placed so that the children of
   // each slot share one line; the previous ones released, their records
@@ -177,31 +175,27 @@ class CostHeap {
   const Tier* First() const {
     if (m_aside.count == 0) return m_main.count != 0 ? &m_main : nullptr;
     if (m_main.count == 0) return &m_aside;
-    return Before(m_aside.slots[1], m_main.slots[1]) ? &m_aside : &m_main;
+    return Before(m_aside.At(1), m_main.At(1)) ? &m_aside : &m_main;
   }
-  // The order of two slots of equal keys. The key holds the first point
-  // itself unless it was clamped (0 or 2^24 - 1): then the records tell.
+  // The order of two slots of equal keys: their records' points. The key
+  // holds the first point itself unless it was clamped (0 or 2^24 - 1),
+  // so mostly the second points tell.
   bool TieBefore(const Slot& x, const Slot& y) const {
-    const uint32_t first = x.key[0] & 0xFFFFFFu;
-    if (__builtin_expect(first != 0 && first != 0xFFFFFFu, 1)) return x.second < y.second;
-    return PointsBefore(m_records[x.record], m_records[y.record]);
+    const uint32_t first = uint32_t(x.key) & 0xFFFFFFu;
+    const CContractionCost& rx = m_records[x.record];
+    const CContractionCost& ry = m_records[y.record];
+    if (__builtin_expect(first != 0 && first != 0xFFFFFFu, 1)) return rx.second < ry.second;
+    return PointsBefore(rx, ry);
   }
   // The same order over slots.
   bool Before(const Slot& x, const Slot& y) const {
-    const uint64_t kx = Key(x), ky = Key(y);
-    if (kx != ky) return kx < ky;
+    if (x.key != y.key) return x.key < y.key;
     return TieBefore(x, y);
   }
-  Slot SlotOf(const CContractionCost* record) const {
-    Slot s;
-    const uint64_t k = KeyOf(*record);
-    std::memcpy(s.key, &k, sizeof k);
-    s.second = record->second;
-    s.record = uint32_t(record - m_records);
-    return s;
-  }
+  Slot SlotOf(const CContractionCost* record) const { return Slot{KeyOf(*record), uint32_t(record - m_records)}; }
   void Place(Tier& tier, unsigned int position, const Slot& slot) {
-    tier.slots[position] = slot;
+    tier.keys[position] = slot.key;
+    tier.records[position] = slot.record;
     m_records[slot.record].heapSlot = tier.mark | position;
   }
   // Adds the record to the heap.
@@ -219,7 +213,7 @@ class CostHeap {
 
   unsigned int m_capacity = 0;
   Tier m_main;
-  Tier m_aside{nullptr, 0, kAside, nullptr, 0};
+  Tier m_aside{nullptr, nullptr, 0, kAside, nullptr, 0};
   CContractionCost* m_records = nullptr;
   CContractionCost m_sentinel;
 };
