@@ -1,6 +1,7 @@
 #include "tessarincore/decimation/cost_heap.h"
 
 #include <algorithm>
+#include <bit>
 #include <atomic>
 #include <cassert>
 #include <cstring>
@@ -27,7 +28,8 @@ void ForSlotBlocks(unsigned int count, F body) {
 CostHeap::~CostHeap() { Free(); }
 
 CCostIndex::~CCostIndex() {
-  xFreeBlock(m_slots);
+  xFreeBlock(m_words);
+  xFreeBlock(m_wide);
   FreeLists();
   FreeBands();
 }
@@ -237,15 +239,34 @@ bool CostHeap::IsConsistent() const { return IsConsistent(m_main) && IsConsisten
 // ---------------------------------------------------------------------------
 // CCostIndex
 
-void CCostIndex::Allocate(unsigned int size) {
-  Slot* slots = static_cast<Slot*>(xAllocateBlock(size_t(size) * sizeof(Slot)));
+void CCostIndex::Allocate(unsigned int size, bool wide) {
+  unsigned int pointBits = 32, recordBits = 0;
+  if (!wide) LayoutFor(m_layoutPoints, m_layoutRecords, pointBits, recordBits);
+  uint64_t* words = static_cast<uint64_t*>(xAllocateBlock(size_t(size) * sizeof(uint64_t)));
+  uint32_t* wideRecords =
+      recordBits == 0 ? static_cast<uint32_t*>(xAllocateBlock(size_t(size) * sizeof(uint32_t))) : nullptr;
   ForSlotBlocks(size, [&](unsigned int from, unsigned int to) {
-    for (unsigned int i = from; i < to; ++i) slots[i] = Slot{0, 0, kEmpty};
+    for (unsigned int i = from; i < to; ++i) words[i] = kEmptyWord;
   });
-  xFreeBlock(m_slots);
-  m_slots = slots, m_size = size, m_count = 0;
+  xFreeBlock(m_words);
+  xFreeBlock(m_wide);
+  m_words = words, m_wide = wideRecords, m_size = size, m_count = 0;
+  m_pointBits = pointBits, m_recordBits = recordBits;
   m_sizeInverse = CCostIndexMethods::Inverse(size);
   m_byBand = m_tablePoints != 0 && !m_longRun;
+}
+
+void CCostIndex::MakeWide() {
+  if (m_wide != nullptr) return;
+  uint32_t* wideRecords = static_cast<uint32_t*>(xAllocateBlock(size_t(m_size) * sizeof(uint32_t)));
+  for (unsigned int pos = 0; pos < m_size; ++pos) {
+    if (m_words[pos] == kEmptyWord) continue;
+    const int first = FirstAt(pos), second = SecondAt(pos);
+    wideRecords[pos] = RecordAt(pos);
+    m_words[pos] = uint64_t(static_cast<uint32_t>(first)) << 32 | static_cast<uint32_t>(second);
+  }
+  m_wide = wideRecords;
+  m_pointBits = 32, m_recordBits = 0;
 }
 
 void CCostIndex::FreeBands() {
@@ -321,6 +342,7 @@ void CCostIndex::ReserveLinks(unsigned int count) {
 }
 
 void CCostIndex::InitHashTable(unsigned int count, unsigned int points) {
+  m_layoutPoints = points, m_layoutRecords = count;
   unsigned int size = NextPrime(points > kListPoints ? count + count / 4 + 2 : 2 * count + 2);
   if (size < 5) size = 5;
   if (points == 0 || points > kListPoints) {
@@ -332,11 +354,10 @@ void CCostIndex::InitHashTable(unsigned int count, unsigned int points) {
     if (points != 0) SpreadBandsEvenly();
     if (m_heads != nullptr) {
       FreeLists();
-      m_slots = nullptr;
       Allocate(size);
       return;
     }
-    if (size == m_size) {
+    if (size == m_size && m_count == 0 && IsLaidOutFor()) {
       m_byBand = m_tablePoints != 0;
       return;
     }
@@ -353,8 +374,9 @@ void CCostIndex::InitHashTable(unsigned int count, unsigned int points) {
     m_heads = static_cast<Head*>(xAllocateBlock(size_t(points) * sizeof(Head)));
     m_points = points;
   }
-  xFreeBlock(m_slots);
-  m_slots = nullptr;
+  xFreeBlock(m_words);
+  xFreeBlock(m_wide);
+  m_words = nullptr, m_wide = nullptr;
   m_size = size;
   m_sizeInverse = CCostIndexMethods::Inverse(size);
   ReserveLinks(count);
@@ -374,13 +396,39 @@ void CCostIndex::FileByHash() {
 }
 
 void CCostIndex::Refile(unsigned int size) {
-  Slot* old = m_slots;
-  const unsigned int oldSize = m_size;
-  m_slots = nullptr;
+  const uint64_t* const words = m_words;
+  const uint32_t* const wideRecords = m_wide;
+  const unsigned int oldSize = m_size, pointBits = m_pointBits, recordBits = m_recordBits;
+  m_words = nullptr, m_wide = nullptr;
   Allocate(size);
-  for (unsigned int i = 0; i < oldSize; ++i)
-    if (old[i].record != kEmpty) Place(old[i].first, old[i].second, old[i].record);
-  xFreeBlock(old);
+  const uint32_t pointMask = uint32_t((uint64_t(1) << pointBits) - 1);
+  const uint64_t recordMask = (uint64_t(1) << recordBits) - 1;
+  for (unsigned int i = 0; i < oldSize; ++i) {
+    const uint64_t w = words[i];
+    if (w == kEmptyWord) continue;
+    Place(int(uint32_t(w >> (pointBits + recordBits))), int(uint32_t(w >> recordBits) & pointMask),
+          wideRecords != nullptr ? wideRecords[i] : uint32_t(w & recordMask));
+  }
+  xFreeBlock(const_cast<uint64_t*>(words));
+  xFreeBlock(const_cast<uint32_t*>(wideRecords));
+}
+
+void CCostIndex::LayoutFor(unsigned int points, unsigned int records, unsigned int& pointBits,
+                           unsigned int& recordBits) {
+  // The fewest bits that hold every point index, the rest of the word for
+  // the record numbers (their largest value marks an empty slot); wide
+  // when either count is unknown or the record numbers do not fit.
+  pointBits = 32, recordBits = 0;
+  if (points == 0 || records == 0) return;
+  const unsigned int bits = std::max(1u, unsigned(std::bit_width(points - 1u)));
+  const unsigned int room = bits < 32 ? std::min(32u, 64 - 2 * bits) : 0;
+  if (room != 0 && uint64_t(records) < (uint64_t(1) << room) - 1) pointBits = bits, recordBits = room;
+}
+
+bool CCostIndex::IsLaidOutFor() const {
+  unsigned int pointBits, recordBits;
+  LayoutFor(m_layoutPoints, m_layoutRecords, pointBits, recordBits);
+  return pointBits == m_pointBits && recordBits == m_recordBits;
 }
 
 unsigned int CCostIndex::GrownSize(unsigned int size) { return NextPrime(size < 251 ? size * 4 : size * 2); }
@@ -409,20 +457,21 @@ void CCostIndex::Clear() {
     });
   } else {
     ForSlotBlocks(m_size, [&](unsigned int from, unsigned int to) {
-      for (unsigned int i = from; i < to; ++i) m_slots[i].record = kEmpty;
+      for (unsigned int i = from; i < to; ++i) m_words[i] = kEmptyWord;
     });
   }
   m_count = 0;
 }
 
 void CCostIndex::Place(int first, int second, uint32_t record) {
+  if (!Fits(first, second, record)) MakeWide();
   unsigned int pos = Home(first, second);
   unsigned int steps = 0;
-  while (m_slots[pos].record != kEmpty) {
+  while (m_words[pos] != kEmptyWord) {
     if (++pos == m_size) pos = 0;
     ++steps;
   }
-  m_slots[pos] = Slot{first, second, record};
+  Put(pos, first, second, record);
   ++m_count;
   if (steps > kLongRun && m_byBand) m_longRun = true;
 }
@@ -508,7 +557,10 @@ bool CCostIndex::FillTable(unsigned int count, bool stopAtLongRun) {
   // Members claim free slots one at a time; where a record lands depends
   // on who came first, but a probe from its home finds it wherever it
   // landed, so lookups, removals and the order of contractions do not.
-  std::atomic<bool> stopped{false};
+  // A slot is claimed with its whole word; in the wide form the record's
+  // number follows into the claimed place. A record that does not fit the
+  // word refills the table in the wide form.
+  std::atomic<bool> stopped{false}, misfit{false};
   std::atomic<uint64_t> probes{0};
   ForSlotBlocks(count, [&](unsigned int from, unsigned int to) {
     constexpr unsigned int kAhead = 16;
@@ -517,24 +569,33 @@ bool CCostIndex::FillTable(unsigned int count, bool stopAtLongRun) {
       if (stopAtLongRun && stopped.load(std::memory_order_relaxed)) break;
       if (i + kAhead < to) Prefetch(m_records[i + kAhead].first, m_records[i + kAhead].second);
       const CContractionCost& r = m_records[i];
+      if (!Fits(r.first, r.second, i)) {
+        misfit.store(true, std::memory_order_relaxed);
+        break;
+      }
+      const uint64_t word = m_wide != nullptr ? EdgeKey(r.first, r.second) : EdgeKey(r.first, r.second) << m_recordBits | i;
       unsigned int steps = 0;
       for (unsigned int pos = Home(r.first, r.second);; pos = pos + 1 == m_size ? 0 : pos + 1, ++steps) {
         if (stopAtLongRun && steps > kLongRun) {
           stopped.store(true, std::memory_order_relaxed);
           break;
         }
-        std::atomic_ref<uint32_t> claim(m_slots[pos].record);
-        uint32_t expected = kEmpty;
-        if (claim.load(std::memory_order_relaxed) != kEmpty ||
-            !claim.compare_exchange_strong(expected, i, std::memory_order_relaxed))
+        std::atomic_ref<uint64_t> claim(m_words[pos]);
+        uint64_t expected = kEmptyWord;
+        if (claim.load(std::memory_order_relaxed) != kEmptyWord ||
+            !claim.compare_exchange_strong(expected, word, std::memory_order_relaxed))
           continue;
-        m_slots[pos].first = r.first, m_slots[pos].second = r.second;
+        if (m_wide != nullptr) m_wide[pos] = i;
         break;
       }
       walked += steps;
     }
     probes.fetch_add(walked, std::memory_order_relaxed);
   });
+  if (misfit.load()) {
+    Allocate(m_size, true);
+    return FillTable(count, stopAtLongRun);
+  }
   m_fillProbes += probes.load();
   return !stopped.load();
 }
@@ -578,24 +639,24 @@ CContractionCost* CCostIndex::Take(int first, int second) {
     }
     return nullptr;
   }
-  Slot* s = const_cast<Slot*>(Find(first, second));
-  if (s == nullptr) return nullptr;
-  CContractionCost* record = m_records + s->record;
+  unsigned int hole = Find(first, second);
+  if (hole == kEmpty) return nullptr;
+  CContractionCost* record = m_records + RecordAt(hole);
   // The entries after the hole that would no longer be reached from their
   // home slot move back into it, until an empty slot.
-  unsigned int hole = unsigned(s - m_slots);
   for (unsigned int pos = hole;;) {
     if (++pos == m_size) pos = 0;
-    Slot& next = m_slots[pos];
-    if (next.record == kEmpty) break;
-    const unsigned int home = Home(next.first, next.second);
+    const uint64_t next = m_words[pos];
+    if (next == kEmptyWord) break;
+    const unsigned int home = Home(FirstAt(pos), SecondAt(pos));
     // next stays when its home lies cyclically in (hole, pos].
     const bool stays = hole <= pos ? (home > hole && home <= pos) : (home > hole || home <= pos);
     if (stays) continue;
-    m_slots[hole] = next;
+    m_words[hole] = next;
+    if (m_wide != nullptr) m_wide[hole] = m_wide[pos];
     hole = pos;
   }
-  m_slots[hole].record = kEmpty;
+  m_words[hole] = kEmptyWord;
   --m_count;
   return record;
 }

@@ -263,7 +263,13 @@ struct CCostIndexMethods {
 //
 // Filed by the hash (without points, when released, after a long run):
 // each slot holds the edge beside the record's number in the records'
-// array (12 bytes), so a probe compares keys without reaching the record.
+// array, so a probe compares keys without reaching the record. Where the
+// point count and the record count are known and small enough (the point
+// indices in F bits each, the record numbers below 2^(64 - 2 F) - 1: up to
+// about 2.8 million faces), a slot is one 64-bit word holding all three
+// (8 bytes); otherwise the word holds the two points and the record's
+// number lies in an array beside (12 bytes). An entry that does not fit
+// the word turns the table to the wide form, its entries where they were.
 // Probing is linear, and a removal shifts the entries behind it back, so
 // no deleted marks pile up and a probe ends at the first empty slot. The
 // table sizes follow the foundation's tables: max(5, NextPrime(2 n + 2))
@@ -291,12 +297,19 @@ class CCostIndex {
   void InitHashTable(unsigned int count, unsigned int points = 0);
   // Whether the edges are filed by their smaller point now.
   bool IsByPoint() const { return m_heads != nullptr || m_byBand; }
+  // The bytes a slot of the table takes: 8 in one word, 12 in the wide
+  // form, 0 while the edges are filed in lists.
+  unsigned int GetSlotBytes() const { return m_words == nullptr ? 0 : m_wide != nullptr ? 12 : 8; }
+  // The fields of a word for indices of points below points and record
+  // numbers below records (32 and 0: the wide form).
+  static void LayoutFor(unsigned int points, unsigned int records, unsigned int& pointBits, unsigned int& recordBits);
   // Every entry removed; the size and the filing kept.
   void Clear();
   // Back to the empty table of 23 slots, filed by the hash.
   void Free() {
     FreeLists();
     FreeBands();
+    m_layoutPoints = m_layoutRecords = 0;
     Allocate(kDefaultSize);
   }
 
@@ -306,15 +319,17 @@ class CCostIndex {
       const uint32_t r = FindLinked(first, second);
       return r != kEmpty ? m_records + r : nullptr;
     }
-    const Slot* s = Find(first, second);
-    return s != nullptr ? m_records + s->record : nullptr;
+    const unsigned int at = Find(first, second);
+    return at != kEmpty ? m_records + RecordAt(at) : nullptr;
   }
   // Asks the cache for where a look-up of the edge starts.
   void Prefetch(int first, int second) const {
     if (m_heads != nullptr) {
       if (static_cast<uint32_t>(first) < m_points) __builtin_prefetch(&m_heads[first]);
     } else {
-      __builtin_prefetch(&m_slots[Home(first, second)]);
+      const unsigned int home = Home(first, second);
+      __builtin_prefetch(&m_words[home]);
+      if (m_wide != nullptr) __builtin_prefetch(&m_wide[home]);
     }
   }
   // Indexes the record under its edge; an edge indexed already keeps its
@@ -336,12 +351,6 @@ class CCostIndex {
   bool RemoveEdge(int first, int second) { return Take(first, second) != nullptr; }
 
  private:
-  struct Slot {
-    int32_t first;
-    int32_t second;
-    uint32_t record;  // kEmpty: empty
-  };
-  static_assert(sizeof(Slot) == 12);
   struct Head {
     uint32_t first;  // the first record of the list, kEmpty: none
     uint32_t length;
@@ -376,11 +385,44 @@ class CCostIndex {
     }
     return CCostIndexMethods::Modulo(CCostIndexMethods::HashKey(first, second), m_size, m_sizeInverse);
   }
-  const Slot* Find(int first, int second) const {
+  // A slot's word: the first point above the second point (m_pointBits
+  // each) above the record's number (m_recordBits; 0 in the wide form, the
+  // number then in m_wide). kEmptyWord: an empty slot.
+  static constexpr uint64_t kEmptyWord = ~uint64_t(0);
+  uint64_t EdgeKey(int first, int second) const {
+    return uint64_t(static_cast<uint32_t>(first)) << m_pointBits | static_cast<uint32_t>(second);
+  }
+  // Whether both points fit the word's fields.
+  bool PointsFit(int first, int second) const {
+    return ((uint64_t(static_cast<uint32_t>(first)) | static_cast<uint32_t>(second)) >> m_pointBits) == 0;
+  }
+  int FirstAt(unsigned int pos) const { return int(uint32_t(m_words[pos] >> (m_pointBits + m_recordBits))); }
+  int SecondAt(unsigned int pos) const {
+    return int(uint32_t(m_words[pos] >> m_recordBits) & uint32_t((uint64_t(1) << m_pointBits) - 1));
+  }
+  uint32_t RecordAt(unsigned int pos) const {
+    return m_wide != nullptr ? m_wide[pos] : uint32_t(m_words[pos] & ((uint64_t(1) << m_recordBits) - 1));
+  }
+  // Whether the entry fits the slots as they are laid out.
+  bool Fits(int first, int second, uint32_t record) const {
+    return m_wide != nullptr || (PointsFit(first, second) && record < (uint64_t(1) << m_recordBits) - 1);
+  }
+  void Put(unsigned int pos, int first, int second, uint32_t record) {
+    if (m_wide != nullptr) {
+      m_words[pos] = EdgeKey(first, second);
+      m_wide[pos] = record;
+    } else {
+      m_words[pos] = EdgeKey(first, second) << m_recordBits | record;
+    }
+  }
+  // The slot of the edge, or kEmpty.
+  unsigned int Find(int first, int second) const {
+    if (!PointsFit(first, second)) return kEmpty;
+    const uint64_t edge = EdgeKey(first, second);
     for (unsigned int pos = Home(first, second);;) {
-      const Slot& s = m_slots[pos];
-      if (s.record == kEmpty) return nullptr;
-      if (s.first == first && s.second == second) return &s;
+      const uint64_t word = m_words[pos];
+      if (word == kEmptyWord) return kEmpty;
+      if ((word >> m_recordBits) == edge) return pos;
       if (++pos == m_size) pos = 0;
     }
   }
@@ -391,7 +433,13 @@ class CCostIndex {
       if (m_links[r].second == second) return r;
     return kEmpty;
   }
-  void Allocate(unsigned int size);
+  // A fresh empty table of size slots, laid out for m_layoutPoints and
+  // m_layoutRecords (wide when forced or when either is 0 or too large).
+  void Allocate(unsigned int size, bool wide = false);
+  // The slots turned to the wide form, their entries where they are.
+  void MakeWide();
+  // Whether the table is laid out as a fresh one would be now.
+  bool IsLaidOutFor() const;
   // The most entries the table holds before it grows: half its slots,
   // four fifths filed by point.
   unsigned int Room() const { return m_byBand ? m_size - m_size / 5 : m_size / 2; }
@@ -424,7 +472,14 @@ class CCostIndex {
   // The next size of a table that grows, by the foundation's rule.
   static unsigned int GrownSize(unsigned int size);
 
-  Slot* m_slots = nullptr;
+  uint64_t* m_words = nullptr;
+  uint32_t* m_wide = nullptr;
+  unsigned int m_pointBits = 32;
+  unsigned int m_recordBits = 0;
+  // The bounds the next table is laid out for: the point count and the
+  // record count the index was sized with (0: unknown).
+  unsigned int m_layoutPoints = 0;
+  unsigned int m_layoutRecords = 0;
   CContractionCost* m_records = nullptr;
   unsigned int m_size = 0;
   unsigned int m_count = 0;
