@@ -293,8 +293,7 @@ class CSimpleCollection {
     if (ascending) return true;
     // Records out of order (an edited list) are checked by their places.
     std::vector<std::pair<uint64_t, uint64_t>> extents(m_count);
-    for (unsigned int i = 0; i < m_count; ++i)
-      extents[i] = {GetOffset(i), GetOffset(i) + RecordBytes(Header(i)[1])};
+    for (unsigned int i = 0; i < m_count; ++i) extents[i] = {GetOffset(i), GetOffset(i) + RecordBytes(Header(i)[1])};
     std::sort(extents.begin(), extents.end());
     for (unsigned int i = 1; i < m_count; ++i)
       if (extents[i].first < extents[i - 1].second) return false;

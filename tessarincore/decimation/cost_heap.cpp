@@ -573,7 +573,8 @@ bool CCostIndex::FillTable(unsigned int count, bool stopAtLongRun) {
         misfit.store(true, std::memory_order_relaxed);
         break;
       }
-      const uint64_t word = m_wide != nullptr ? EdgeKey(r.first, r.second) : EdgeKey(r.first, r.second) << m_recordBits | i;
+      const uint64_t word =
+          m_wide != nullptr ? EdgeKey(r.first, r.second) : EdgeKey(r.first, r.second) << m_recordBits | i;
       unsigned int steps = 0;
       for (unsigned int pos = Home(r.first, r.second);; pos = pos + 1 == m_size ? 0 : pos + 1, ++steps) {
         if (stopAtLongRun && steps > kLongRun) {

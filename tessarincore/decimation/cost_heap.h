@@ -98,9 +98,7 @@ class CostHeap {
   }
   // The record held at position: 1 .. the main heap's count, or kAside
   // with 1 .. AsideCount.
-  CContractionCost* At(unsigned int position) const {
-    return m_records + TierOf(position).records[position & ~kAside];
-  }
+  CContractionCost* At(unsigned int position) const { return m_records + TierOf(position).records[position & ~kAside]; }
   // The position of the n-th held record, n from 0 to Count - 1: the main
   // heap's, then the small heap's.
   unsigned int PositionAt(unsigned int n) const {
