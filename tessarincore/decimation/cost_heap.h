@@ -259,16 +259,18 @@ struct CCostIndexMethods {
 // many) turns the table to the hash for the rest of the reduction; a fill
 // stops at the first such entry and files everything by the hash instead.
 //
+// In either filing by the table, each slot holds the edge beside the
+// record's number in the records' array, so a probe compares keys without
+// reaching the record. Where the point count and the record count the
+// index was sized with are small enough (the point indices in F bits each,
+// the record numbers below 2^(64 - 2 F) - 1: up to about 2.8 million
+// faces), a slot is one 64-bit word holding all three (8 bytes); otherwise
+// the word holds the two points and the record's number lies in an array
+// beside (12 bytes). An entry that does not fit the word turns the table
+// to the wide form, its entries where they were.
+//
 // Filed by the hash (without points, when released, after a long run):
-// each slot holds the edge beside the record's number in the records'
-// array, so a probe compares keys without reaching the record. Where the
-// point count and the record count are known and small enough (the point
-// indices in F bits each, the record numbers below 2^(64 - 2 F) - 1: up to
-// about 2.8 million faces), a slot is one 64-bit word holding all three
-// (8 bytes); otherwise the word holds the two points and the record's
-// number lies in an array beside (12 bytes). An entry that does not fit
-// the word turns the table to the wide form, its entries where they were.
-// Probing is linear, and a removal shifts the entries behind it back, so
+// probing is linear, and a removal shifts the entries behind it back, so
 // no deleted marks pile up and a probe ends at the first empty slot. The
 // table sizes follow the foundation's tables: max(5, NextPrime(2 n + 2))
 // for n records, 23 when released, grown by the same rule when more than
