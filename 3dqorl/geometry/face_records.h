@@ -3,6 +3,14 @@
 // {S count, S capacity, T slots[capacity]}; the first count slots are the
 // record's entries in order. Face lists keep their corners in one (16-bit
 // counts, 32-bit point indices) and so do the graphs built over them.
+//
+// Records that all have one capacity and lie in order, back to back (the
+// triangles of a compacted face list), need no offset table: FreeExtra
+// then drops it and each offset is the record number times the record's
+// size, until a change breaks the pattern (a record grown past its
+// capacity, one of another capacity appended, the raw offsets asked for)
+// and the table is made again. The table made again is the one dropped,
+// entry for entry, so nothing stored from it changes.
 // CCollectionElement is a non-owning view of one record.
 #pragma once
 
@@ -56,8 +64,13 @@ class CSimpleCollection {
   uint64_t GetUsedLength() const { return m_used; }
   uint64_t GetBufferSize() const { return m_bufferSize; }
   const uint8_t* GetBuffer() const { return m_buffer; }
-  const COffsetArray& GetOffsets() const { return m_offsets; }
-  uint64_t GetOffset(unsigned int record) const { return m_offsets.GetAt(record); }
+  // The offset of a record; 0 beyond the records.
+  uint64_t GetOffset(unsigned int record) const {
+    if (m_stride != 0) return record < m_count ? uint64_t(record) * m_stride : 0;
+    return m_offsets.GetAt(record);
+  }
+  // Whether the offsets follow from the record numbers (no table held).
+  bool HasImplicitOffsets() const { return m_stride != 0; }
   // The bytes the records take once compacted.
   uint64_t GetLiveSize() const {
     uint64_t total = 0;
@@ -77,7 +90,7 @@ class CSimpleCollection {
   unsigned int GetCapacity(unsigned int record) const { return record < m_count ? Header(record)[1] : 0; }
   // The first entry of a record; null beyond the records.
   T* GetData(unsigned int record) {
-    return record < m_count ? reinterpret_cast<T*>(m_buffer + m_offsets.GetAt(record) + kHeaderSize) : nullptr;
+    return record < m_count ? reinterpret_cast<T*>(m_buffer + GetOffset(record) + kHeaderSize) : nullptr;
   }
   const T* GetData(unsigned int record) const { return const_cast<CSimpleCollection*>(this)->GetData(record); }
 
@@ -100,7 +113,7 @@ class CSimpleCollection {
   // PreAllocate drops the entries); a filled table grows to the size wanted
   // and back, which keeps its entries and its room.
   void ReserveRecords(unsigned int records) {
-    if (records <= m_count) return;
+    if (records <= m_count || m_stride != 0) return;
     if (m_count == 0) {
       m_offsets.PreAllocate(int(records));
     } else {
@@ -113,8 +126,9 @@ class CSimpleCollection {
   // when capacity exceeds kMaxEntries.
   int AddRecord(unsigned int capacity, bool margin = true) {
     if (capacity > kMaxEntries) return -1;
+    if (m_stride != 0 && RecordBytes(capacity) != m_stride) MakeOffsets();
     Reserve(m_used + RecordBytes(capacity), margin);
-    m_offsets.SetAtGrow(m_count, m_used);
+    if (m_stride == 0) m_offsets.SetAtGrow(m_count, m_used);
     WriteHeader(m_used, 0, capacity);
     m_used += RecordBytes(capacity);
     return int(m_count++);
@@ -135,10 +149,10 @@ class CSimpleCollection {
     if (count >= m_count) return;
     uint64_t end = 0;
     for (unsigned int i = 0; i < count; ++i) {
-      uint64_t recordEnd = m_offsets.GetAt(i) + RecordBytes(GetCapacity(i));
+      uint64_t recordEnd = GetOffset(i) + RecordBytes(GetCapacity(i));
       if (recordEnd > end) end = recordEnd;
     }
-    m_offsets.SetSize(count);
+    if (m_stride == 0) m_offsets.SetSize(count);
     m_count = count;
     m_used = end;
   }
@@ -154,6 +168,7 @@ class CSimpleCollection {
       header[0] = S(count);
       return GetData(record);
     }
+    MakeOffsets();
     uint64_t offset = m_offsets.GetAt(record);
     if (offset + RecordBytes(header[1]) == m_used) {
       // The last record of the buffer grows in place.
@@ -189,6 +204,7 @@ class CSimpleCollection {
       return;
     }
     if (IsCompact()) return;
+    MakeOffsets();
     uint64_t live = GetLiveSize();
     uint8_t* packed = static_cast<uint8_t*>(std::malloc(live != 0 ? live : 1));
     if (packed == nullptr) throw std::bad_alloc();
@@ -211,7 +227,7 @@ class CSimpleCollection {
     uint64_t at = 0;
     for (unsigned int i = 0; i < m_count; ++i) {
       const S* header = Header(i);
-      if (m_offsets.GetAt(i) != at || header[0] != header[1]) return false;
+      if (GetOffset(i) != at || header[0] != header[1]) return false;
       at += RecordBytes(header[0]);
     }
     return at == m_used;
@@ -229,6 +245,7 @@ class CSimpleCollection {
       }
       m_bufferSize = m_used;
     }
+    DropOffsetsIfImplicit();
     m_offsets.FreeExtra();
   }
   void RemoveAll() {
@@ -236,11 +253,13 @@ class CSimpleCollection {
     m_buffer = nullptr;
     m_bufferSize = m_used = 0;
     m_count = 0;
+    m_stride = 0;
     m_offsets.RemoveAll();
   }
   void Swap(CSimpleCollection& other) {
     std::swap(m_buffer, other.m_buffer);
     std::swap(m_count, other.m_count);
+    std::swap(m_stride, other.m_stride);
     std::swap(m_defaultCapacity, other.m_defaultCapacity);
     std::swap(m_used, other.m_used);
     std::swap(m_bufferSize, other.m_bufferSize);
@@ -256,11 +275,15 @@ class CSimpleCollection {
   // no two records sharing a byte.
   bool IsConsistent() const {
     constexpr uint64_t kAlign = alignof(T) > alignof(S) ? alignof(T) : alignof(S);
-    if (m_offsets.GetSize() != m_count || m_used > m_bufferSize || m_used % kAlign != 0) return false;
+    if (m_used > m_bufferSize || m_used % kAlign != 0) return false;
+    if (m_stride != 0 ? m_offsets.GetSize() != 0 || m_used != uint64_t(m_count) * m_stride
+                      : m_offsets.GetSize() != m_count)
+      return false;
     bool ascending = true;
     uint64_t end = 0;
     for (unsigned int i = 0; i < m_count; ++i) {
-      const uint64_t offset = m_offsets.GetAt(i);
+      const uint64_t offset = GetOffset(i);
+      if (m_stride != 0 && RecordBytes(Header(i)[1]) != m_stride) return false;
       if (offset % kAlign != 0 || offset > m_used || m_used - offset < kHeaderSize) return false;
       const S* header = Header(i);
       if (header[0] > header[1] || m_used - offset < RecordBytes(header[1])) return false;
@@ -270,8 +293,7 @@ class CSimpleCollection {
     if (ascending) return true;
     // Records out of order (an edited list) are checked by their places.
     std::vector<std::pair<uint64_t, uint64_t>> extents(m_count);
-    for (unsigned int i = 0; i < m_count; ++i)
-      extents[i] = {m_offsets.GetAt(i), m_offsets.GetAt(i) + RecordBytes(Header(i)[1])};
+    for (unsigned int i = 0; i < m_count; ++i) extents[i] = {GetOffset(i), GetOffset(i) + RecordBytes(Header(i)[1])};
     std::sort(extents.begin(), extents.end());
     for (unsigned int i = 1; i < m_count; ++i)
       if (extents[i].first < extents[i - 1].second) return false;
@@ -286,7 +308,10 @@ class CSimpleCollection {
     Reserve(bytes, false);
     return m_buffer;
   }
-  COffsetArray& GetRawOffsets() { return m_offsets; }
+  COffsetArray& GetRawOffsets() {
+    MakeOffsets();
+    return m_offsets;
+  }
   void SetRawExtent(unsigned int records, uint64_t used) {
     m_count = records;
     m_used = used;
@@ -296,8 +321,28 @@ class CSimpleCollection {
   // Records are read only once IsConsistent holds: every header inside the
   // buffer and on the slot grid.
   S* Header(unsigned int record) const {
-    assert(m_offsets.GetAt(record) + kHeaderSize <= m_bufferSize && m_offsets.GetAt(record) % alignof(S) == 0);
-    return reinterpret_cast<S*>(m_buffer + m_offsets.GetAt(record));
+    assert(GetOffset(record) + kHeaderSize <= m_bufferSize && GetOffset(record) % alignof(S) == 0);
+    return reinterpret_cast<S*>(m_buffer + GetOffset(record));
+  }
+  // The offset table dropped when the records are of one capacity, in
+  // order and back to back, and every offset fits the table's 32-bit part
+  // (so that the table made again is the one dropped).
+  void DropOffsetsIfImplicit() {
+    if (m_stride != 0 || m_count == 0 || m_offsets.GetSize() != m_count) return;
+    const uint64_t stride = RecordBytes(Header(0)[1]);
+    if (stride > 0xFFFFFFFFu || m_used != uint64_t(m_count) * stride || m_used > 0xFFFFFFFFu) return;
+    for (unsigned int i = 0; i < m_count; ++i)
+      if (m_offsets.GetAt(i) != uint64_t(i) * stride || RecordBytes(Header(i)[1]) != stride) return;
+    m_stride = uint32_t(stride);
+    m_offsets.RemoveAll();
+  }
+  // The offset table made again from the records' numbers.
+  void MakeOffsets() {
+    if (m_stride == 0) return;
+    const uint64_t stride = m_stride;
+    m_offsets.SetSize(m_count);
+    for (unsigned int i = 0; i < m_count; ++i) m_offsets.SetAt(i, i * stride);
+    m_stride = 0;
   }
   void WriteHeader(uint64_t offset, unsigned int count, unsigned int capacity) {
     S* header = reinterpret_cast<S*>(m_buffer + offset);
@@ -316,6 +361,8 @@ class CSimpleCollection {
   uint32_t m_defaultCapacity;
   uint64_t m_used = 0;
   uint64_t m_bufferSize = 0;
+  // The size of every record when the offsets are implicit, else 0.
+  uint32_t m_stride = 0;
   COffsetArray m_offsets;
 };
 

@@ -1,6 +1,7 @@
 #include "tessarincore/decimation/cost_heap.h"
 
 #include <algorithm>
+#include <bit>
 #include <atomic>
 #include <cassert>
 #include <cstring>
@@ -27,30 +28,41 @@ void ForSlotBlocks(unsigned int count, F body) {
 CostHeap::~CostHeap() { Free(); }
 
 CCostIndex::~CCostIndex() {
-  xFreeBlock(m_slots);
+  xFreeBlock(m_words);
+  xFreeBlock(m_wide);
   FreeLists();
   FreeBands();
 }
 
 void CostHeap::Allocate(Tier& tier, unsigned int capacity, bool keep) {
-  // The children of position p start at slot 4 p - 2, 64 p - 32 bytes in:
-  // the slots start half a line past a line's start.
+  // The children of position p start at slot 4 p - 2: 32 p - 16 bytes into
+  // the keys, 16 p - 8 into the record numbers. The keys start 16 bytes
+  // past a line's start and the record numbers 40, so that both groups of
+  // children lie within a line and the sixteen grandchildren (from slot
+  // 16 p - 10) start a line.
   constexpr size_t kLine = 64;
-  static_assert(kArity * sizeof(Slot) == kLine);
-  void* block = xAllocateBlock((size_t(capacity) + 1) * sizeof(Slot) + kLine);
-  const uintptr_t at = reinterpret_cast<uintptr_t>(block);
-  const uintptr_t start = (at + kLine - 1) / kLine * kLine + kLine / 2;
-  Slot* slots = reinterpret_cast<Slot*>(start - (start - kLine >= at ? kLine : 0));
+  static_assert(kArity * sizeof(uint64_t) == kLine / 2 && kArity * kArity * sizeof(uint32_t) == kLine);
+  const size_t slots = size_t(capacity) + 1;
+  constexpr size_t kKeysAt = 16, kRecordsAt = 40;
+  const size_t keyBytes = (kKeysAt + slots * sizeof(uint64_t) + kLine - 1) / kLine * kLine;
+  void* block = xAllocateBlock(kLine + keyBytes + kRecordsAt + slots * sizeof(uint32_t));
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kLine - 1) / kLine * kLine;
+  uint64_t* keys = reinterpret_cast<uint64_t*>(start + kKeysAt);
+  uint32_t* records = reinterpret_cast<uint32_t*>(start + keyBytes + kRecordsAt);
   const unsigned int count = keep ? tier.count : 0;
-  if (keep && tier.slots != nullptr) std::memcpy(slots, tier.slots, (size_t(count) + 1) * sizeof(Slot));
+  if (keep && tier.keys != nullptr) {
+    std::memcpy(keys, tier.keys, (size_t(count) + 1) * sizeof(uint64_t));
+    std::memcpy(records, tier.records, (size_t(count) + 1) * sizeof(uint32_t));
+  }
   Release(tier);
-  tier.block = block, tier.slots = slots, tier.room = capacity, tier.count = count;
+  tier.block = block, tier.keys = keys, tier.records = records, tier.room = capacity, tier.count = count;
 }
 
 void CostHeap::Release(Tier& tier) {
   xFreeBlock(tier.block);
   tier.block = nullptr;
-  tier.slots = nullptr;
+  tier.keys = nullptr;
+  tier.records = nullptr;
   tier.count = tier.room = 0;
 }
 
@@ -68,16 +80,18 @@ void CostHeap::Init(const CContractionCost& sentinel, unsigned int capacity) {
   m_sentinel.heapSlot = 0;
   // Slot 0 is never compared (a move up stops at position 1); it carries
   // the sentinel's keys and no record number.
-  m_main.slots[0] = SlotOf(&m_sentinel);
-  m_main.slots[0].record = 0xFFFFFFFFu;
+  m_main.keys[0] = KeyOf(m_sentinel);
+  m_main.records[0] = 0xFFFFFFFFu;
 }
 
 void CostHeap::Build(unsigned int count) {
   assert(Count() == 0 && count <= m_capacity);
-  Slot* slots = m_main.slots;
+  uint64_t* keys = m_main.keys;
+  uint32_t* records = m_main.records;
   ForSlotBlocks(count, [&](unsigned int from, unsigned int to) {
     for (unsigned int i = from; i < to; ++i) {
-      slots[i + 1] = SlotOf(m_records + i);
+      keys[i + 1] = KeyOf(m_records[i]);
+      records[i + 1] = i;
       m_records[i].heapSlot = i + 1;
     }
   });
@@ -94,7 +108,7 @@ void CostHeap::Build(unsigned int count) {
     const unsigned int from = starts[level];
     const unsigned int to = level + 1 < levels ? starts[level + 1] - 1 : last;
     ForSlotBlocks(to - from + 1, [&](unsigned int begin, unsigned int end) {
-      for (unsigned int i = end; i-- > begin;) SiftDown(m_main, from + i, slots[from + i]);
+      for (unsigned int i = end; i-- > begin;) SiftDown(m_main, from + i, m_main.At(from + i));
     });
   }
 }
@@ -104,8 +118,9 @@ void CostHeap::Build(unsigned int count) {
 [[gnu::always_inline]] inline unsigned int CostHeap::SiftUp(Tier& tier, unsigned int position, const Slot& slot) {
   while (position > 1) {
     const unsigned int parent = Parent(position);
-    if (!Before(slot, tier.slots[parent])) break;
-    Place(tier, position, tier.slots[parent]);
+    const Slot above = tier.At(parent);
+    if (!Before(slot, above)) break;
+    Place(tier, position, above);
     position = parent;
   }
   return position;
@@ -136,8 +151,8 @@ unsigned int CostHeap::PushAside(CContractionCost* record) {
 void CostHeap::Pop(CContractionCost*& out) {
   assert(Count() >= 1);
   Tier& tier = const_cast<Tier&>(*First());
-  out = m_records + tier.slots[1].record;
-  const Slot last = tier.slots[tier.count--];
+  out = m_records + tier.records[1];
+  const Slot last = tier.At(tier.count--);
   if (tier.count != 0) SiftDown(tier, 1, last);
   out->heapSlot = 0;
 }
@@ -146,8 +161,8 @@ void CostHeap::Remove(unsigned int position) {
   Tier& tier = TierOf(position);
   position &= ~kAside;
   assert(position >= 1 && position <= tier.count);
-  CContractionCost* removed = m_records + tier.slots[position].record;
-  const Slot last = tier.slots[tier.count--];
+  CContractionCost* removed = m_records + tier.records[position];
+  const Slot last = tier.At(tier.count--);
   if (position <= tier.count) Settle(tier, position, last);
   removed->heapSlot = 0;
 }
@@ -156,7 +171,7 @@ void CostHeap::Update(unsigned int from) {
   Tier& tier = TierOf(from);
   from &= ~kAside;
   assert(from >= 1 && from <= tier.count);
-  Settle(tier, from, SlotOf(m_records + tier.slots[from].record));
+  Settle(tier, from, SlotOf(m_records + tier.records[from]));
 }
 
 [[gnu::always_inline]] inline void CostHeap::Settle(Tier& tier, unsigned int position, const Slot& slot) {
@@ -170,37 +185,40 @@ void CostHeap::Update(unsigned int from) {
 void CostHeap::SiftDown(unsigned int position) {
   Tier& tier = TierOf(position);
   position &= ~kAside;
-  if (position >= 1 && position <= tier.count) SiftDown(tier, position, tier.slots[position]);
+  if (position >= 1 && position <= tier.count) SiftDown(tier, position, tier.At(position));
 }
 
 void CostHeap::SiftDown(Tier& tier, unsigned int position, Slot slot) {
-  Slot* const slots = tier.slots;
+  const uint64_t* const keys = tier.keys;
+  const uint32_t* const records = tier.records;
   const unsigned int count = tier.count;
-  const uint64_t key = Key(slot);
+  const uint64_t key = slot.key;
   for (;;) {
     const uint64_t child = FirstChild(position);
     if (child > count) break;
-    // The sixteen grandchildren, on four lines side by side, are asked for
-    // while the children are compared.
+    // The sixteen grandchildren's keys (two lines) and record numbers (one)
+    // are asked for while the children are compared.
     const uint64_t grand = FirstChild(child);
     if (grand <= count) {
-      const char* g = reinterpret_cast<const char*>(&slots[grand]);
-      for (unsigned int line = 0; line < kArity * kArity * sizeof(Slot); line += 64) __builtin_prefetch(g + line);
+      const char* g = reinterpret_cast<const char*>(&keys[grand]);
+      __builtin_prefetch(g);
+      __builtin_prefetch(g + 64);
+      __builtin_prefetch(&records[grand]);
     }
     unsigned int best = unsigned(child);
-    uint64_t bestKey = Key(slots[child]);
+    uint64_t bestKey = keys[child];
     const unsigned int end = child + kArity - 1 <= count ? unsigned(child) + kArity - 1 : count;
     for (unsigned int c = best + 1; c <= end; ++c) {
       // The smaller key is chosen without a branch; equal keys compare
-      // the second points.
-      const uint64_t k = Key(slots[c]);
+      // the records' points.
+      const uint64_t k = keys[c];
       bool before = k < bestKey;
-      if (__builtin_expect(k == bestKey, 0)) before = TieBefore(slots[c], slots[best]);
+      if (__builtin_expect(k == bestKey, 0)) before = TieBefore(tier.At(c), tier.At(best));
       best = before ? c : best;
       bestKey = before ? k : bestKey;
     }
-    if (bestKey > key || (bestKey == key && !TieBefore(slots[best], slot))) break;
-    Place(tier, position, slots[best]);
+    if (bestKey > key || (bestKey == key && !TieBefore(tier.At(best), slot))) break;
+    Place(tier, position, Slot{bestKey, records[best]});
     position = best;
   }
   Place(tier, position, slot);
@@ -208,10 +226,10 @@ void CostHeap::SiftDown(Tier& tier, unsigned int position, Slot slot) {
 
 bool CostHeap::IsConsistent(const Tier& tier) const {
   for (unsigned int i = 1; i <= tier.count; ++i) {
-    const Slot& s = tier.slots[i];
+    const Slot s = tier.At(i);
     const CContractionCost& r = m_records[s.record];
-    if (r.heapSlot != (tier.mark | i) || Key(s) != KeyOf(r)) return false;
-    if (i > 1 && Before(s, tier.slots[Parent(i)])) return false;
+    if (r.heapSlot != (tier.mark | i) || s.key != KeyOf(r)) return false;
+    if (i > 1 && Before(s, tier.At(Parent(i)))) return false;
   }
   return true;
 }
@@ -221,15 +239,34 @@ bool CostHeap::IsConsistent() const { return IsConsistent(m_main) && IsConsisten
 // ---------------------------------------------------------------------------
 // CCostIndex
 
-void CCostIndex::Allocate(unsigned int size) {
-  Slot* slots = static_cast<Slot*>(xAllocateBlock(size_t(size) * sizeof(Slot)));
+void CCostIndex::Allocate(unsigned int size, bool wide) {
+  unsigned int pointBits = 32, recordBits = 0;
+  if (!wide) LayoutFor(m_layoutPoints, m_layoutRecords, pointBits, recordBits);
+  uint64_t* words = static_cast<uint64_t*>(xAllocateBlock(size_t(size) * sizeof(uint64_t)));
+  uint32_t* wideRecords =
+      recordBits == 0 ? static_cast<uint32_t*>(xAllocateBlock(size_t(size) * sizeof(uint32_t))) : nullptr;
   ForSlotBlocks(size, [&](unsigned int from, unsigned int to) {
-    for (unsigned int i = from; i < to; ++i) slots[i] = Slot{0, 0, kEmpty};
+    for (unsigned int i = from; i < to; ++i) words[i] = kEmptyWord;
   });
-  xFreeBlock(m_slots);
-  m_slots = slots, m_size = size, m_count = 0;
+  xFreeBlock(m_words);
+  xFreeBlock(m_wide);
+  m_words = words, m_wide = wideRecords, m_size = size, m_count = 0;
+  m_pointBits = pointBits, m_recordBits = recordBits;
   m_sizeInverse = CCostIndexMethods::Inverse(size);
   m_byBand = m_tablePoints != 0 && !m_longRun;
+}
+
+void CCostIndex::MakeWide() {
+  if (m_wide != nullptr) return;
+  uint32_t* wideRecords = static_cast<uint32_t*>(xAllocateBlock(size_t(m_size) * sizeof(uint32_t)));
+  for (unsigned int pos = 0; pos < m_size; ++pos) {
+    if (m_words[pos] == kEmptyWord) continue;
+    const int first = FirstAt(pos), second = SecondAt(pos);
+    wideRecords[pos] = RecordAt(pos);
+    m_words[pos] = uint64_t(static_cast<uint32_t>(first)) << 32 | static_cast<uint32_t>(second);
+  }
+  m_wide = wideRecords;
+  m_pointBits = 32, m_recordBits = 0;
 }
 
 void CCostIndex::FreeBands() {
@@ -305,6 +342,7 @@ void CCostIndex::ReserveLinks(unsigned int count) {
 }
 
 void CCostIndex::InitHashTable(unsigned int count, unsigned int points) {
+  m_layoutPoints = points, m_layoutRecords = count;
   unsigned int size = NextPrime(points > kListPoints ? count + count / 4 + 2 : 2 * count + 2);
   if (size < 5) size = 5;
   if (points == 0 || points > kListPoints) {
@@ -316,11 +354,10 @@ void CCostIndex::InitHashTable(unsigned int count, unsigned int points) {
     if (points != 0) SpreadBandsEvenly();
     if (m_heads != nullptr) {
       FreeLists();
-      m_slots = nullptr;
       Allocate(size);
       return;
     }
-    if (size == m_size) {
+    if (size == m_size && m_count == 0 && IsLaidOutFor()) {
       m_byBand = m_tablePoints != 0;
       return;
     }
@@ -337,8 +374,9 @@ void CCostIndex::InitHashTable(unsigned int count, unsigned int points) {
     m_heads = static_cast<Head*>(xAllocateBlock(size_t(points) * sizeof(Head)));
     m_points = points;
   }
-  xFreeBlock(m_slots);
-  m_slots = nullptr;
+  xFreeBlock(m_words);
+  xFreeBlock(m_wide);
+  m_words = nullptr, m_wide = nullptr;
   m_size = size;
   m_sizeInverse = CCostIndexMethods::Inverse(size);
   ReserveLinks(count);
@@ -358,13 +396,39 @@ void CCostIndex::FileByHash() {
 }
 
 void CCostIndex::Refile(unsigned int size) {
-  Slot* old = m_slots;
-  const unsigned int oldSize = m_size;
-  m_slots = nullptr;
+  const uint64_t* const words = m_words;
+  const uint32_t* const wideRecords = m_wide;
+  const unsigned int oldSize = m_size, pointBits = m_pointBits, recordBits = m_recordBits;
+  m_words = nullptr, m_wide = nullptr;
   Allocate(size);
-  for (unsigned int i = 0; i < oldSize; ++i)
-    if (old[i].record != kEmpty) Place(old[i].first, old[i].second, old[i].record);
-  xFreeBlock(old);
+  const uint32_t pointMask = uint32_t((uint64_t(1) << pointBits) - 1);
+  const uint64_t recordMask = (uint64_t(1) << recordBits) - 1;
+  for (unsigned int i = 0; i < oldSize; ++i) {
+    const uint64_t w = words[i];
+    if (w == kEmptyWord) continue;
+    Place(int(uint32_t(w >> (pointBits + recordBits))), int(uint32_t(w >> recordBits) & pointMask),
+          wideRecords != nullptr ? wideRecords[i] : uint32_t(w & recordMask));
+  }
+  xFreeBlock(const_cast<uint64_t*>(words));
+  xFreeBlock(const_cast<uint32_t*>(wideRecords));
+}
+
+void CCostIndex::LayoutFor(unsigned int points, unsigned int records, unsigned int& pointBits,
+                           unsigned int& recordBits) {
+  // The fewest bits that hold every point index, the rest of the word for
+  // the record numbers (their largest value marks an empty slot); wide
+  // when either count is unknown or the record numbers do not fit.
+  pointBits = 32, recordBits = 0;
+  if (points == 0 || records == 0) return;
+  const unsigned int bits = std::max(1u, unsigned(std::bit_width(points - 1u)));
+  const unsigned int room = bits < 32 ? std::min(32u, 64 - 2 * bits) : 0;
+  if (room != 0 && uint64_t(records) < (uint64_t(1) << room) - 1) pointBits = bits, recordBits = room;
+}
+
+bool CCostIndex::IsLaidOutFor() const {
+  unsigned int pointBits, recordBits;
+  LayoutFor(m_layoutPoints, m_layoutRecords, pointBits, recordBits);
+  return pointBits == m_pointBits && recordBits == m_recordBits;
 }
 
 unsigned int CCostIndex::GrownSize(unsigned int size) { return NextPrime(size < 251 ? size * 4 : size * 2); }
@@ -393,20 +457,21 @@ void CCostIndex::Clear() {
     });
   } else {
     ForSlotBlocks(m_size, [&](unsigned int from, unsigned int to) {
-      for (unsigned int i = from; i < to; ++i) m_slots[i].record = kEmpty;
+      for (unsigned int i = from; i < to; ++i) m_words[i] = kEmptyWord;
     });
   }
   m_count = 0;
 }
 
 void CCostIndex::Place(int first, int second, uint32_t record) {
+  if (!Fits(first, second, record)) MakeWide();
   unsigned int pos = Home(first, second);
   unsigned int steps = 0;
-  while (m_slots[pos].record != kEmpty) {
+  while (m_words[pos] != kEmptyWord) {
     if (++pos == m_size) pos = 0;
     ++steps;
   }
-  m_slots[pos] = Slot{first, second, record};
+  Put(pos, first, second, record);
   ++m_count;
   if (steps > kLongRun && m_byBand) m_longRun = true;
 }
@@ -492,7 +557,10 @@ bool CCostIndex::FillTable(unsigned int count, bool stopAtLongRun) {
   // Members claim free slots one at a time; where a record lands depends
   // on who came first, but a probe from its home finds it wherever it
   // landed, so lookups, removals and the order of contractions do not.
-  std::atomic<bool> stopped{false};
+  // A slot is claimed with its whole word; in the wide form the record's
+  // number follows into the claimed place. A record that does not fit the
+  // word refills the table in the wide form.
+  std::atomic<bool> stopped{false}, misfit{false};
   std::atomic<uint64_t> probes{0};
   ForSlotBlocks(count, [&](unsigned int from, unsigned int to) {
     constexpr unsigned int kAhead = 16;
@@ -501,24 +569,34 @@ bool CCostIndex::FillTable(unsigned int count, bool stopAtLongRun) {
       if (stopAtLongRun && stopped.load(std::memory_order_relaxed)) break;
       if (i + kAhead < to) Prefetch(m_records[i + kAhead].first, m_records[i + kAhead].second);
       const CContractionCost& r = m_records[i];
+      if (!Fits(r.first, r.second, i)) {
+        misfit.store(true, std::memory_order_relaxed);
+        break;
+      }
+      const uint64_t word =
+          m_wide != nullptr ? EdgeKey(r.first, r.second) : EdgeKey(r.first, r.second) << m_recordBits | i;
       unsigned int steps = 0;
       for (unsigned int pos = Home(r.first, r.second);; pos = pos + 1 == m_size ? 0 : pos + 1, ++steps) {
         if (stopAtLongRun && steps > kLongRun) {
           stopped.store(true, std::memory_order_relaxed);
           break;
         }
-        std::atomic_ref<uint32_t> claim(m_slots[pos].record);
-        uint32_t expected = kEmpty;
-        if (claim.load(std::memory_order_relaxed) != kEmpty ||
-            !claim.compare_exchange_strong(expected, i, std::memory_order_relaxed))
+        std::atomic_ref<uint64_t> claim(m_words[pos]);
+        uint64_t expected = kEmptyWord;
+        if (claim.load(std::memory_order_relaxed) != kEmptyWord ||
+            !claim.compare_exchange_strong(expected, word, std::memory_order_relaxed))
           continue;
-        m_slots[pos].first = r.first, m_slots[pos].second = r.second;
+        if (m_wide != nullptr) m_wide[pos] = i;
         break;
       }
       walked += steps;
     }
     probes.fetch_add(walked, std::memory_order_relaxed);
   });
+  if (misfit.load()) {
+    Allocate(m_size, true);
+    return FillTable(count, stopAtLongRun);
+  }
   m_fillProbes += probes.load();
   return !stopped.load();
 }
@@ -562,24 +640,24 @@ CContractionCost* CCostIndex::Take(int first, int second) {
     }
     return nullptr;
   }
-  Slot* s = const_cast<Slot*>(Find(first, second));
-  if (s == nullptr) return nullptr;
-  CContractionCost* record = m_records + s->record;
+  unsigned int hole = Find(first, second);
+  if (hole == kEmpty) return nullptr;
+  CContractionCost* record = m_records + RecordAt(hole);
   // The entries after the hole that would no longer be reached from their
   // home slot move back into it, until an empty slot.
-  unsigned int hole = unsigned(s - m_slots);
   for (unsigned int pos = hole;;) {
     if (++pos == m_size) pos = 0;
-    Slot& next = m_slots[pos];
-    if (next.record == kEmpty) break;
-    const unsigned int home = Home(next.first, next.second);
+    const uint64_t next = m_words[pos];
+    if (next == kEmptyWord) break;
+    const unsigned int home = Home(FirstAt(pos), SecondAt(pos));
     // next stays when its home lies cyclically in (hole, pos].
     const bool stays = hole <= pos ? (home > hole && home <= pos) : (home > hole || home <= pos);
     if (stays) continue;
-    m_slots[hole] = next;
+    m_words[hole] = next;
+    if (m_wide != nullptr) m_wide[hole] = m_wide[pos];
     hole = pos;
   }
-  m_slots[hole].record = kEmpty;
+  m_words[hole] = kEmptyWord;
   --m_count;
   return record;
 }

@@ -2,11 +2,13 @@
 // cost record numbers, in which every record knows the position of the
 // slot that holds it; and CCostIndex, the hash index that finds a record by
 // its edge. Each heap slot also carries its record's ordering keys packed
-// into one 64-bit number and its second point, so that sifting compares
-// slots without reaching the records (but for point indices too large for
-// the key). The four children of a slot lie side by side on one cache
-// line, so a move down touches half as many levels (and lines) as in a
-// binary heap.
+// into one 64-bit number, so that sifting compares slots without reaching
+// the records (but for two keys alike, which only the second points of the
+// records tell apart, and for point indices too large for the key). The
+// keys and the record numbers lie in two arrays (12 bytes a slot), each
+// placed so that the four children of a slot share one cache line and the
+// sixteen grandchildren fill whole lines: a move down touches half as many
+// levels as in a binary heap, and a level's keys half a line.
 //
 // Records are ordered by priority class, cost, generation, placement kind,
 // first and second point index: a strict total order over distinct edges,
@@ -72,8 +74,9 @@ class CostHeap {
   void Prefetch(unsigned int position) const {
     const Tier& t = TierOf(position);
     const unsigned int at = position & ~kAside;
-    __builtin_prefetch(&t.slots[at]);
-    __builtin_prefetch(&t.slots[Parent(at)]);
+    __builtin_prefetch(&t.keys[at]);
+    __builtin_prefetch(&t.records[at]);
+    __builtin_prefetch(&t.keys[Parent(at)]);
   }
   // The record held at position has a new cost or new flags or points:
   // its slot takes the new keys and the record moves up or down to its
@@ -91,13 +94,11 @@ class CostHeap {
   // The first record, null when empty.
   CContractionCost* Top() const {
     const Tier* t = First();
-    return t != nullptr ? m_records + t->slots[1].record : nullptr;
+    return t != nullptr ? m_records + t->records[1] : nullptr;
   }
   // The record held at position: 1 .. the main heap's count, or kAside
   // with 1 .. AsideCount.
-  CContractionCost* At(unsigned int position) const {
-    return m_records + TierOf(position).slots[position & ~kAside].record;
-  }
+  CContractionCost* At(unsigned int position) const { return m_records + TierOf(position).records[position & ~kAside]; }
   // The position of the n-th held record, n from 0 to Count - 1: the main
   // heap's, then the small heap's.
   unsigned int PositionAt(unsigned int n) const {
@@ -125,14 +126,12 @@ class CostHeap {
   void Free();
 
  private:
-  // One place of the heap (16 bytes): the record's ordering keys, its
-  // second point and its number.
+  // One place of the heap as sifting carries it: the record's ordering
+  // keys and its number (held in the tier's two arrays).
   struct Slot {
-    uint32_t key[2];  // the 64-bit key, low half first
-    int32_t second;
+    uint64_t key;
     uint32_t record;
   };
-  static_assert(sizeof(Slot) == 16);
 
   // The keys in one number: priority class (2 bits), the cost's bits made
   // to order as integers (32), generation (3), placement kind (3) and the
@@ -152,19 +151,16 @@ class CostHeap {
     if (x.first != y.first) return x.first < y.first;
     return x.second < y.second;
   }
-  static uint64_t Key(const Slot& s) {
-    uint64_t k;
-    std::memcpy(&k, s.key, sizeof k);
-    return k;
-  }
-  // One heap: slots from position 1, the count held, and the mark its
-  // positions carry.
+  // One heap: keys and record numbers from position 1, the count held, and
+  // the mark its positions carry.
   struct Tier {
-    Slot* slots = nullptr;
+    uint64_t* keys = nullptr;
+    uint32_t* records = nullptr;
     unsigned int count = 0;
     uint32_t mark = 0;
-    void* block = nullptr;  // the allocation slots lie in
+    void* block = nullptr;  // the allocation both arrays lie in
     unsigned int room = 0;  // the records the slots can hold
+    Slot At(unsigned int position) const { return Slot{keys[position], records[position]}; }
   };
   // Slots for capacity records in the tier, placed so that the children of
   // each slot share one line; the previous ones released, their records
@@ -177,31 +173,27 @@ class CostHeap {
   const Tier* First() const {
     if (m_aside.count == 0) return m_main.count != 0 ? &m_main : nullptr;
     if (m_main.count == 0) return &m_aside;
-    return Before(m_aside.slots[1], m_main.slots[1]) ? &m_aside : &m_main;
+    return Before(m_aside.At(1), m_main.At(1)) ? &m_aside : &m_main;
   }
-  // The order of two slots of equal keys. The key holds the first point
-  // itself unless it was clamped (0 or 2^24 - 1): then the records tell.
+  // The order of two slots of equal keys: their records' points. The key
+  // holds the first point itself unless it was clamped (0 or 2^24 - 1),
+  // so mostly the second points tell.
   bool TieBefore(const Slot& x, const Slot& y) const {
-    const uint32_t first = x.key[0] & 0xFFFFFFu;
-    if (__builtin_expect(first != 0 && first != 0xFFFFFFu, 1)) return x.second < y.second;
-    return PointsBefore(m_records[x.record], m_records[y.record]);
+    const uint32_t first = uint32_t(x.key) & 0xFFFFFFu;
+    const CContractionCost& rx = m_records[x.record];
+    const CContractionCost& ry = m_records[y.record];
+    if (__builtin_expect(first != 0 && first != 0xFFFFFFu, 1)) return rx.second < ry.second;
+    return PointsBefore(rx, ry);
   }
   // The same order over slots.
   bool Before(const Slot& x, const Slot& y) const {
-    const uint64_t kx = Key(x), ky = Key(y);
-    if (kx != ky) return kx < ky;
+    if (x.key != y.key) return x.key < y.key;
     return TieBefore(x, y);
   }
-  Slot SlotOf(const CContractionCost* record) const {
-    Slot s;
-    const uint64_t k = KeyOf(*record);
-    std::memcpy(s.key, &k, sizeof k);
-    s.second = record->second;
-    s.record = uint32_t(record - m_records);
-    return s;
-  }
+  Slot SlotOf(const CContractionCost* record) const { return Slot{KeyOf(*record), uint32_t(record - m_records)}; }
   void Place(Tier& tier, unsigned int position, const Slot& slot) {
-    tier.slots[position] = slot;
+    tier.keys[position] = slot.key;
+    tier.records[position] = slot.record;
     m_records[slot.record].heapSlot = tier.mark | position;
   }
   // Adds the record to the heap.
@@ -219,7 +211,7 @@ class CostHeap {
 
   unsigned int m_capacity = 0;
   Tier m_main;
-  Tier m_aside{nullptr, 0, kAside, nullptr, 0};
+  Tier m_aside{nullptr, nullptr, 0, kAside, nullptr, 0};
   CContractionCost* m_records = nullptr;
   CContractionCost m_sentinel;
 };
@@ -267,10 +259,18 @@ struct CCostIndexMethods {
 // many) turns the table to the hash for the rest of the reduction; a fill
 // stops at the first such entry and files everything by the hash instead.
 //
+// In either filing by the table, each slot holds the edge beside the
+// record's number in the records' array, so a probe compares keys without
+// reaching the record. Where the point count and the record count the
+// index was sized with are small enough (the point indices in F bits each,
+// the record numbers below 2^(64 - 2 F) - 1: up to about 2.8 million
+// faces), a slot is one 64-bit word holding all three (8 bytes); otherwise
+// the word holds the two points and the record's number lies in an array
+// beside (12 bytes). An entry that does not fit the word turns the table
+// to the wide form, its entries where they were.
+//
 // Filed by the hash (without points, when released, after a long run):
-// each slot holds the edge beside the record's number in the records'
-// array (12 bytes), so a probe compares keys without reaching the record.
-// Probing is linear, and a removal shifts the entries behind it back, so
+// probing is linear, and a removal shifts the entries behind it back, so
 // no deleted marks pile up and a probe ends at the first empty slot. The
 // table sizes follow the foundation's tables: max(5, NextPrime(2 n + 2))
 // for n records, 23 when released, grown by the same rule when more than
@@ -297,12 +297,19 @@ class CCostIndex {
   void InitHashTable(unsigned int count, unsigned int points = 0);
   // Whether the edges are filed by their smaller point now.
   bool IsByPoint() const { return m_heads != nullptr || m_byBand; }
+  // The bytes a slot of the table takes: 8 in one word, 12 in the wide
+  // form, 0 while the edges are filed in lists.
+  unsigned int GetSlotBytes() const { return m_words == nullptr ? 0 : m_wide != nullptr ? 12 : 8; }
+  // The fields of a word for indices of points below points and record
+  // numbers below records (32 and 0: the wide form).
+  static void LayoutFor(unsigned int points, unsigned int records, unsigned int& pointBits, unsigned int& recordBits);
   // Every entry removed; the size and the filing kept.
   void Clear();
   // Back to the empty table of 23 slots, filed by the hash.
   void Free() {
     FreeLists();
     FreeBands();
+    m_layoutPoints = m_layoutRecords = 0;
     Allocate(kDefaultSize);
   }
 
@@ -312,15 +319,17 @@ class CCostIndex {
       const uint32_t r = FindLinked(first, second);
       return r != kEmpty ? m_records + r : nullptr;
     }
-    const Slot* s = Find(first, second);
-    return s != nullptr ? m_records + s->record : nullptr;
+    const unsigned int at = Find(first, second);
+    return at != kEmpty ? m_records + RecordAt(at) : nullptr;
   }
   // Asks the cache for where a look-up of the edge starts.
   void Prefetch(int first, int second) const {
     if (m_heads != nullptr) {
       if (static_cast<uint32_t>(first) < m_points) __builtin_prefetch(&m_heads[first]);
     } else {
-      __builtin_prefetch(&m_slots[Home(first, second)]);
+      const unsigned int home = Home(first, second);
+      __builtin_prefetch(&m_words[home]);
+      if (m_wide != nullptr) __builtin_prefetch(&m_wide[home]);
     }
   }
   // Indexes the record under its edge; an edge indexed already keeps its
@@ -342,12 +351,6 @@ class CCostIndex {
   bool RemoveEdge(int first, int second) { return Take(first, second) != nullptr; }
 
  private:
-  struct Slot {
-    int32_t first;
-    int32_t second;
-    uint32_t record;  // kEmpty: empty
-  };
-  static_assert(sizeof(Slot) == 12);
   struct Head {
     uint32_t first;  // the first record of the list, kEmpty: none
     uint32_t length;
@@ -382,11 +385,44 @@ class CCostIndex {
     }
     return CCostIndexMethods::Modulo(CCostIndexMethods::HashKey(first, second), m_size, m_sizeInverse);
   }
-  const Slot* Find(int first, int second) const {
+  // A slot's word: the first point above the second point (m_pointBits
+  // each) above the record's number (m_recordBits; 0 in the wide form, the
+  // number then in m_wide). kEmptyWord: an empty slot.
+  static constexpr uint64_t kEmptyWord = ~uint64_t(0);
+  uint64_t EdgeKey(int first, int second) const {
+    return uint64_t(static_cast<uint32_t>(first)) << m_pointBits | static_cast<uint32_t>(second);
+  }
+  // Whether both points fit the word's fields.
+  bool PointsFit(int first, int second) const {
+    return ((uint64_t(static_cast<uint32_t>(first)) | static_cast<uint32_t>(second)) >> m_pointBits) == 0;
+  }
+  int FirstAt(unsigned int pos) const { return int(uint32_t(m_words[pos] >> (m_pointBits + m_recordBits))); }
+  int SecondAt(unsigned int pos) const {
+    return int(uint32_t(m_words[pos] >> m_recordBits) & uint32_t((uint64_t(1) << m_pointBits) - 1));
+  }
+  uint32_t RecordAt(unsigned int pos) const {
+    return m_wide != nullptr ? m_wide[pos] : uint32_t(m_words[pos] & ((uint64_t(1) << m_recordBits) - 1));
+  }
+  // Whether the entry fits the slots as they are laid out.
+  bool Fits(int first, int second, uint32_t record) const {
+    return m_wide != nullptr || (PointsFit(first, second) && record < (uint64_t(1) << m_recordBits) - 1);
+  }
+  void Put(unsigned int pos, int first, int second, uint32_t record) {
+    if (m_wide != nullptr) {
+      m_words[pos] = EdgeKey(first, second);
+      m_wide[pos] = record;
+    } else {
+      m_words[pos] = EdgeKey(first, second) << m_recordBits | record;
+    }
+  }
+  // The slot of the edge, or kEmpty.
+  unsigned int Find(int first, int second) const {
+    if (!PointsFit(first, second)) return kEmpty;
+    const uint64_t edge = EdgeKey(first, second);
     for (unsigned int pos = Home(first, second);;) {
-      const Slot& s = m_slots[pos];
-      if (s.record == kEmpty) return nullptr;
-      if (s.first == first && s.second == second) return &s;
+      const uint64_t word = m_words[pos];
+      if (word == kEmptyWord) return kEmpty;
+      if ((word >> m_recordBits) == edge) return pos;
       if (++pos == m_size) pos = 0;
     }
   }
@@ -397,7 +433,13 @@ class CCostIndex {
       if (m_links[r].second == second) return r;
     return kEmpty;
   }
-  void Allocate(unsigned int size);
+  // A fresh empty table of size slots, laid out for m_layoutPoints and
+  // m_layoutRecords (wide when forced or when either is 0 or too large).
+  void Allocate(unsigned int size, bool wide = false);
+  // The slots turned to the wide form, their entries where they are.
+  void MakeWide();
+  // Whether the table is laid out as a fresh one would be now.
+  bool IsLaidOutFor() const;
   // The most entries the table holds before it grows: half its slots,
   // four fifths filed by point.
   unsigned int Room() const { return m_byBand ? m_size - m_size / 5 : m_size / 2; }
@@ -430,7 +472,14 @@ class CCostIndex {
   // The next size of a table that grows, by the foundation's rule.
   static unsigned int GrownSize(unsigned int size);
 
-  Slot* m_slots = nullptr;
+  uint64_t* m_words = nullptr;
+  uint32_t* m_wide = nullptr;
+  unsigned int m_pointBits = 32;
+  unsigned int m_recordBits = 0;
+  // The bounds the next table is laid out for: the point count and the
+  // record count the index was sized with (0: unknown).
+  unsigned int m_layoutPoints = 0;
+  unsigned int m_layoutRecords = 0;
   CContractionCost* m_records = nullptr;
   unsigned int m_size = 0;
   unsigned int m_count = 0;

@@ -3,6 +3,7 @@
 // and the stored form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -82,6 +83,49 @@ TEST(FaceRecords, CountsAbove65535AreRefused) {
   EXPECT_EQ(r.GetCapacity(0), 3u);
   EXPECT_NE(r.Resize(0, 65535), nullptr);
   EXPECT_EQ(r.GetCount(0), 65535u);
+}
+
+TEST(FaceRecords, RecordsOfOneCapacityBackToBackNeedNoOffsetTable) {
+  CFaceRecords r(3);
+  for (int i = 0; i < 4; ++i) {
+    const int corners[3] = {i, i + 1, i + 2};
+    r.AppendRecord(corners, 3);
+  }
+  r.FreeExtra();
+  ASSERT_TRUE(r.HasImplicitOffsets());
+  EXPECT_TRUE(r.IsConsistent());
+  EXPECT_EQ(r.GetOffset(3), 48u);
+  EXPECT_EQ(r.GetOffset(4), 0u);
+  EXPECT_EQ(r.GetData(2)[1], 3);
+  // Fewer corners and another triangle keep the pattern.
+  r.Resize(1, 2);
+  const int more[3] = {7, 8, 9};
+  EXPECT_EQ(r.AppendRecord(more, 3, false), 4);
+  EXPECT_TRUE(r.HasImplicitOffsets());
+  EXPECT_EQ(r.GetData(4)[2], 9);
+  EXPECT_TRUE(r.IsConsistent());
+  // A record grown past its capacity brings the table back, the moved
+  // record at the end.
+  int* grown = r.Resize(2, 4);
+  ASSERT_NE(grown, nullptr);
+  EXPECT_FALSE(r.HasImplicitOffsets());
+  EXPECT_EQ(r.GetOffset(1), 16u);
+  EXPECT_EQ(r.GetOffset(2), 80u);
+  EXPECT_EQ(grown[0], 2);
+  EXPECT_EQ(r.GetData(4)[0], 7);
+  EXPECT_TRUE(r.IsConsistent());
+  // A record of another capacity does too; mixed records keep the table.
+  CFaceRecords mixed(3);
+  const int quad[4] = {0, 1, 2, 3};
+  mixed.AppendRecord(quad, 3);
+  mixed.FreeExtra();
+  ASSERT_TRUE(mixed.HasImplicitOffsets());
+  mixed.AppendRecord(quad, 4);
+  EXPECT_FALSE(mixed.HasImplicitOffsets());
+  EXPECT_EQ(mixed.GetOffset(1), 16u);
+  mixed.FreeExtra();
+  EXPECT_FALSE(mixed.HasImplicitOffsets());
+  EXPECT_TRUE(mixed.IsConsistent());
 }
 
 TEST(FaceRecords, ReserveMargin) {
@@ -536,6 +580,35 @@ TEST(FaceListStored, BytesAtVersionsThreeAndTwo) {
     EXPECT_EQ(back.GetChecksum(0xC), list.GetChecksum(0xC));
     EXPECT_EQ(Store([&](CXArchive& ar) { back.Serialize(ar); }), StoredBytes(true));
   }
+}
+
+TEST(FaceListStored, TrianglesWithoutTheirOffsetTableStoreTheTable) {
+  CUVWFaceList list;
+  Build(list, {{0, 1, 2}, {2, 1, 3}, {3, 1, 4}});
+  list.FreeExtra();
+  ASSERT_TRUE(list.GetRecords().HasImplicitOffsets());
+  // The record block and the offset table as a list with its table
+  // stores them.
+  Bytes want;
+  PutU32(want, 3);                                                            // records
+  for (int twice = 0; twice < 2; ++twice) PutU32(want, 48), PutU32(want, 0);  // used, size
+  for (const Corners& face : {Corners{0, 1, 2}, Corners{2, 1, 3}, Corners{3, 1, 4}}) {
+    PutU16(want, 3), PutU16(want, 3);
+    for (int v : face) PutU32(want, uint32_t(v));
+  }
+  PutU32(want, 3), PutU32(want, 3), PutU32(want, 0);  // offsets: size, split, grow-by
+  PutU32(want, 0), PutU32(want, 16), PutU32(want, 32);
+  const Bytes all = Store([&](CXArchive& ar) { list.Serialize(ar); });
+  ASSERT_GE(all.size(), 12 + want.size());
+  EXPECT_EQ(Bytes(all.begin() + 12, all.begin() + 12 + long(want.size())), want);
+  // The same list with its table stores the same bytes, and reads back.
+  CUVWFaceList tabled;
+  Build(tabled, {{0, 1, 2}, {2, 1, 3}, {3, 1, 4}});
+  EXPECT_FALSE(tabled.GetRecords().HasImplicitOffsets());
+  EXPECT_EQ(Store([&](CXArchive& ar) { list.Serialize(ar); }), Store([&](CXArchive& ar) { tabled.Serialize(ar); }));
+  CUVWFaceList back;
+  Read(back, Store([&](CXArchive& ar) { list.Serialize(ar); }));
+  EXPECT_EQ(CornersOf(back, 2), (Corners{3, 1, 4}));
 }
 
 TEST(FaceListStored, EmptyListStoresNoRecordBlock) {

@@ -359,6 +359,78 @@ TEST(CostIndex, FiledByPointAndBackToTheHashAfterALongRun) {
   EXPECT_FALSE(index.IsByPoint());
 }
 
+TEST(CostIndex, SlotsOfOneWordWhereTheCountsFitTheWideFormElsewhere) {
+  // Point bits, record bits: the fewest bits for the points, the rest of
+  // the word (at most 32) for the record numbers below their largest value.
+  struct Layout {
+    unsigned int points, records, pointBits, recordBits;
+  } layouts[] = {
+      {1, 1, 1, 32},
+      {2, 10, 1, 32},
+      {1u << 16, 100, 16, 32},
+      {(1u << 16) + 1, 100, 17, 30},
+      {2000000, 4000000, 21, 22},
+      {2000000, 6000000, 32, 0},
+      {1u << 21, (1u << 22) - 2, 21, 22},
+      {1u << 21, (1u << 22) - 1, 32, 0},
+      {(1u << 21) + 1, 100, 22, 20},
+      {1u << 31, 1, 31, 2},
+      {0x80000001u, 1, 32, 0},
+      {0, 10, 32, 0},
+      {10, 0, 32, 0},
+  };
+  for (const Layout& l : layouts) {
+    unsigned int pointBits = 0, recordBits = 0;
+    CCostIndex::LayoutFor(l.points, l.records, pointBits, recordBits);
+    EXPECT_EQ(pointBits, l.pointBits) << l.points << " " << l.records;
+    EXPECT_EQ(recordBits, l.recordBits) << l.points << " " << l.records;
+  }
+  // A table filed by point for kListPoints + 1 points takes one word a
+  // slot; an edge to a point past the 19 bits of the word turns it wide,
+  // every entry where it was, whether it comes in the team's fill or on
+  // its own.
+  constexpr int kPoints = int(CCostIndex::kListPoints) + 1;
+  std::vector<CContractionCost> records;
+  for (int p = 0; p + 2 < kPoints; p += 97) records.push_back(Record(p, p + 2, 0, 1));
+  const CContractionCost far = Record(5, 1 << 19, 0, 1);
+  for (const bool inFill : {false, true}) {
+    SCOPED_TRACE(inFill);
+    std::vector<CContractionCost> r = records;
+    if (inFill) r.insert(r.begin() + 10, far);
+    r.push_back(far);
+    if (inFill) r.pop_back();
+    CCostIndex index;
+    index.SetRecords(r.data());
+    index.InitHashTable(unsigned(r.size()), kPoints);
+    EXPECT_EQ(index.GetSlotBytes(), 8u);
+    const unsigned int filled = inFill ? unsigned(r.size()) : unsigned(r.size()) - 1;
+    index.InsertAllAbsent(filled);
+    EXPECT_EQ(index.GetSlotBytes(), inFill ? 12u : 8u);
+    if (!inFill) index.InsertAbsent(&r.back());
+    EXPECT_EQ(index.GetSlotBytes(), 12u);
+    EXPECT_TRUE(index.IsByPoint());
+    for (auto& x : r) ASSERT_EQ(index.Lookup(x.first, x.second), &x);
+    EXPECT_EQ(index.Lookup(5, (1 << 19) + 1), nullptr);
+    for (size_t i = 0; i < r.size(); i += 2) ASSERT_TRUE(index.RemoveEdge(r[i].first, r[i].second));
+    for (size_t i = 1; i < r.size(); i += 2) ASSERT_EQ(index.Lookup(r[i].first, r[i].second), &r[i]);
+    // Sized again for the same counts, the table takes words again.
+    index.Clear();
+    index.InitHashTable(unsigned(records.size()), kPoints);
+    EXPECT_EQ(index.GetSlotBytes(), 8u);
+  }
+  // Points beyond the word's fields are absent from a table of words.
+  CCostIndex index;
+  index.SetRecords(records.data());
+  index.InitHashTable(unsigned(records.size()), kPoints);
+  index.InsertAllAbsent(unsigned(records.size()));
+  EXPECT_EQ(index.GetSlotBytes(), 8u);
+  for (const auto& [a, b] : {std::pair{-1, 2}, std::pair{0, -1}, std::pair{1 << 19, 2}, std::pair{0, 1 << 30}})
+    EXPECT_EQ(index.Lookup(a, b), nullptr) << a << " " << b;
+  // Unsized, the table is wide.
+  CCostIndex unsized;
+  EXPECT_EQ(unsized.GetSlotBytes(), 12u);
+}
+
 TEST(CostIndex, AgreesWithAMapThroughRecycling) {
   // Records taken out and filed again under new edges, as a reduction
   // recycles them, beside a map of the edges: in every filing, filled at
