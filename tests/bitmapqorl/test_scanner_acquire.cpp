@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bitmapqorl/bitmaps/layer_bitmap.h"
@@ -86,10 +88,17 @@ class Scanner : public ::testing::Test {
   }
   // Routes the window's messages through the session until its source
   // closes (a bounded number of rounds).
+  // Until the session ends: the source's messages come from its reader
+  // thread, late on a loaded machine (a generous limit).
   void Pump(Session& session) {
-    for (int round = 0; round < 1000 && session.DSOpen(); ++round) {
+    using namespace std::chrono_literals;
+    const auto limit = std::chrono::steady_clock::now() + 30s;
+    while (session.DSOpen() && std::chrono::steady_clock::now() < limit) {
       MSG msg;
-      if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) continue;
+      if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        std::this_thread::sleep_for(1ms);
+        continue;
+      }
       if (!session.ProcessMessage(msg)) DispatchMessageW(&msg);
     }
   }
