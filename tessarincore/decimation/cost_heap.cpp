@@ -473,7 +473,7 @@ void CCostIndex::Place(int first, int second, uint32_t record) {
   }
   Put(pos, first, second, record);
   ++m_count;
-  if (steps > kLongRun && m_byBand) m_longRun = true;
+  if (steps > kLongPlacedRun && m_byBand) m_longRun = true;
 }
 
 void CCostIndex::PlaceGrowing(int first, int second, uint32_t record) {

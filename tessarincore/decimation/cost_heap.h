@@ -255,9 +255,12 @@ struct CCostIndexMethods {
 // point before), its points' places spread evenly over it. However the
 // points are numbered, and however many of the edges the low numbers own,
 // the table is then filled evenly and runs stay short. An entry placed
-// farther than kLongRun slots from its home (the edges of one point of very
-// many) turns the table to the hash for the rest of the reduction; a fill
-// stops at the first such entry and files everything by the hash instead.
+// farther from its home than a run of that load holds by chance (kLongRun
+// slots in the fill, which places the entries in their homes' order;
+// kLongPlacedRun for one placed later, which may walk a whole run: the
+// edges of one point of very many) turns the table to the hash for the
+// rest of the reduction; a fill stops at the first such entry and files
+// everything by the hash instead.
 //
 // In either filing by the table, each slot holds the edge beside the
 // record's number in the records' array, so a probe compares keys without
@@ -363,6 +366,11 @@ class CCostIndex {
   static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
   static constexpr unsigned int kDefaultSize = 23;
   static constexpr unsigned int kLongRun = 64;
+  // The same for an entry placed one at a time into a filled table. A
+  // table four fifths full holds runs of a few dozen entries by chance
+  // (an entry whose home is at a run's start walks all of it); only a run
+  // far longer tells of a point of very many edges.
+  static constexpr unsigned int kLongPlacedRun = 8 * kLongRun;
   // The points of one band of the filing by point.
   static constexpr unsigned int kBandShift = 4;
   static constexpr unsigned int kBandPoints = 1u << kBandShift;
@@ -444,7 +452,8 @@ class CCostIndex {
   // four fifths filed by point.
   unsigned int Room() const { return m_byBand ? m_size - m_size / 5 : m_size / 2; }
   // Puts an entry whose edge is not indexed into the table as it stands;
-  // an entry placed farther than kLongRun from its home sets m_longRun.
+  // an entry placed farther than kLongPlacedRun from its home sets
+  // m_longRun.
   void Place(int first, int second, uint32_t record);
   // The hash's insertion, the table grown once fuller than its room.
   void PlaceGrowing(int first, int second, uint32_t record);

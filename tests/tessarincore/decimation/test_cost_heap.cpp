@@ -661,3 +661,38 @@ TEST(CostIndex, AFillThatMeetsALongRunFilesByTheHash) {
   EXPECT_LE(index.GetFillProbes(), 16ull * n);
   for (unsigned int i = 0; i < n; ++i) ASSERT_EQ(index.Lookup(records[i].first, records[i].second), &records[i]);
 }
+
+TEST(CostIndex, ARunOfTheTablesLoadKeepsTheFilingByPointAVeryLongOneEndsIt) {
+  // Filed by point, the first point of every band of sixteen owns 63
+  // edges and the others none: the band's share of the table is as large,
+  // and its entries lie in one run from the first point's home, which the
+  // fill walks no farther than 63 slots. An edge of that point placed
+  // later walks the whole run, about as far as a table four fifths full
+  // holds by chance: the filing stays. Edges of one point by the hundred
+  // end it, and the edges are filed by the hash.
+  constexpr int kPoints = (1 << 18) + 4096;
+  constexpr int kOwned = 63;
+  std::vector<CContractionCost> records;
+  for (int p = 0; p < kPoints; p += 16)
+    for (int k = 1; k <= kOwned; ++k) records.push_back(Record(p, p + k, 0, 1));
+  const unsigned int n = unsigned(records.size());
+  const int later = 1200;
+  records.reserve(records.size() + later);
+  CCostIndex index;
+  index.SetRecords(records.data());
+  index.InitHashTable(n + later, kPoints);
+  index.InsertAllAbsent(n);
+  ASSERT_TRUE(index.IsByPoint());
+  EXPECT_LE(index.GetFillProbes(), 64ull * n);
+  // A few more edges of one point.
+  for (int k = 0; k < 3; ++k) records.push_back(Record(16 * 100, 16 * 100 + kOwned + 1 + k, 0, 1));
+  for (unsigned int i = n; i < records.size(); ++i) ASSERT_TRUE(index.Insert(&records[i]));
+  EXPECT_TRUE(index.IsByPoint());
+  // Hundreds more.
+  const size_t before = records.size();
+  for (int k = 0; k < later - 3; ++k) records.push_back(Record(16 * 200, 16 * 200 + kOwned + 1 + k, 0, 1));
+  for (size_t i = before; i < records.size(); ++i) ASSERT_TRUE(index.Insert(&records[i]));
+  EXPECT_FALSE(index.IsByPoint());
+  for (unsigned int i = 0; i < records.size(); ++i)
+    ASSERT_EQ(index.Lookup(records[i].first, records[i].second), &records[i]) << i;
+}
