@@ -899,8 +899,7 @@ TEST_F(OptimizerSession, ModeFourOutlinesTheSourceMeshOfAResultOnBothRenderers) 
       const std::vector<rgbaPixel> plain = picture(0);
       ASSERT_FALSE(plain.empty());
       EXPECT_EQ(redder(plain, picture(1)), 0) << "no constraint colours on a result";
-      // The view may take the result in on a message still queued.
-      EXPECT_TRUE(wintest::PumpUntil([&] { return redder(plain, picture(4)) > 40; })) << "the source's edges in orange";
+      EXPECT_GT(redder(plain, picture(4)), 40) << "the source's edges in orange";
     } else if (gl2) {
       ADD_FAILURE() << "no fixed-pipeline view";
     }
