@@ -388,13 +388,13 @@ __attribute__((target_clones("avx2", "default"))) bool ClearsAll(const CHubBound
 }
 
 // The grade one changed face that is not a needle gives at the new
-// position, against its own current shape: 3 turned, 2 too much
-// compactness lost, else 1.
+// position, against its own current shape, turns tested: 3 turned, 2 too
+// much compactness lost (when compact), else 1.
 unsigned int GradeOwnFace(const C3DTVector<float>& crossBefore, double orig, const C3DTPoint<float>* const current[3],
-                          const C3DTPoint<float>* const moved[3], bool flips, bool compact) {
+                          const C3DTPoint<float>* const moved[3], bool compact) {
   const geometry_detail::TriangleMeasures shapeAfter = geometry_detail::Measure(*moved[0], *moved[1], *moved[2]);
-  if (flips && FacesAgainst(crossBefore, geometry_detail::CrossOf(shapeAfter), *current[0], *current[1], *current[2],
-                            *moved[0], *moved[1], *moved[2]))
+  if (FacesAgainst(crossBefore, geometry_detail::CrossOf(shapeAfter), *current[0], *current[1], *current[2], *moved[0],
+                   *moved[1], *moved[2]))
     return CONTRACTION_PRIORITY_REJECTED;
   if (compact && orig > kNeedleCompactness && geometry_detail::CompacityOf(shapeAfter) / orig < 0.2)
     return CONTRACTION_PRIORITY_POOR;
@@ -520,7 +520,6 @@ unsigned int CPairCosting::HubGrade(const C3DFaceList& faces, const C3DExtPoint*
   const double ex = double(position.x) - hub.px, ey = double(position.y) - hub.py, ez = double(position.z) - hub.pz;
   const double e2 = ex * ex + ey * ey + ez * ez, e = std::sqrt(e2);
   if (!std::isfinite(e2)) return 0;
-  const bool flips = true;
   // A needle's turn against every face that may follow it (moved: its
   // corners after the move): 1 sound, 3 turned, 0 undecided. The turn
   // test takes the product of the two normals as they are when the moved
@@ -592,7 +591,7 @@ unsigned int CPairCosting::HubGrade(const C3DFaceList& faces, const C3DExtPoint*
       continue;
     }
     othersInCone = othersInCone && inCone(c);
-    if (!graded(GradeOwnFace(shape.cross, shape.compactness, current, moved, flips, compact))) return 0;
+    if (!graded(GradeOwnFace(shape.cross, shape.compactness, current, moved, compact))) return 0;
   }
   auto isShared = [&](int f) { return std::find(shared, shared + sharedCount, f) != shared + sharedCount; };
   // A face of the hub the bounds do not clear is measured.
@@ -603,7 +602,7 @@ unsigned int CPairCosting::HubGrade(const C3DFaceList& faces, const C3DExtPoint*
     const CKeptShape& shape = ShapeOf(f, c, p);
     const C3DTPoint<float>*current[3], *moved[3];
     movedOf(c, current, moved);
-    return graded(GradeOwnFace(shape.cross, shape.compactness, current, moved, flips, compact));
+    return graded(GradeOwnFace(shape.cross, shape.compactness, current, moved, compact));
   };
   // Most moves clear every bounded face, most of them by their length
   // alone: the faces are looked at one by one only when some is not
